@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Installs what Tonkelo needs and is not there yet.
+#
+#   install-deps.sh build   compiler, CMake, Qt 6, PortAudio, FFTW
+#   install-deps.sh test    the above, plus what the tests use: a private
+#                           PulseAudio server, ALSA's pulse plugin, fluidsynth
+#                           with a GM soundfont, sox, Xvfb, xdotool, ImageMagick,
+#                           GoogleTest and fonts
+#   install-deps.sh bench   the build set plus Google Benchmark
+#
+# Knows apt-get (Debian, Ubuntu), dnf (Fedora) and pacman (Arch). Runs the
+# package manager as root, or through sudo when not root.
+set -euo pipefail
+
+what=${1:-build}
+
+apt_build=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+    portaudio19-dev libfftw3-dev)
+apt_test=(libgtest-dev pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
+    fluidsynth fluid-soundfont-gm sox xvfb xauth xdotool x11-utils imagemagick
+    fonts-noto-color-emoji fonts-dejavu-core)
+apt_bench=(libbenchmark-dev)
+
+dnf_build=(gcc-c++ make cmake pkgconf-pkg-config qt6-qtbase-devel portaudio-devel fftw-devel)
+dnf_test=(gtest-devel pulseaudio pulseaudio-utils alsa-plugins-pulseaudio alsa-utils
+    fluidsynth fluid-soundfont-gm sox xorg-x11-server-Xvfb xdotool ImageMagick
+    google-noto-color-emoji-fonts dejavu-sans-fonts)
+dnf_bench=(google-benchmark-devel)
+
+pacman_build=(base-devel cmake pkgconf qt6-base portaudio fftw)
+pacman_test=(gtest pulseaudio alsa-plugins alsa-utils fluidsynth soundfont-fluid sox
+    xorg-server-xvfb xdotool imagemagick noto-fonts-emoji ttf-dejavu)
+pacman_bench=(benchmark)
+
+case "$what" in
+build | test | bench) ;;
+*)
+    echo "usage: $0 build|test|bench" >&2
+    exit 2
+    ;;
+esac
+
+as_root() {
+    if [[ $(id -u) -eq 0 ]]; then
+        "$@"
+    elif command -v sudo >/dev/null; then
+        sudo "$@"
+    else
+        echo "install-deps.sh: need root (or sudo) to install: $*" >&2
+        exit 1
+    fi
+}
+
+pick() { # pick PREFIX: the package list for $what
+    local p=$1 list=()
+    eval "list=(\"\${${p}_build[@]}\")"
+    if [[ $what == test ]]; then eval "list+=(\"\${${p}_test[@]}\")"; fi
+    if [[ $what == bench ]]; then eval "list+=(\"\${${p}_bench[@]}\")"; fi
+    printf '%s\n' "${list[@]}"
+}
+
+if command -v apt-get >/dev/null; then
+    mapfile -t wanted < <(pick apt)
+    missing=()
+    for p in "${wanted[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    if ((${#missing[@]})); then
+        echo "Installing: ${missing[*]}"
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    fi
+elif command -v dnf >/dev/null; then
+    mapfile -t wanted < <(pick dnf)
+    missing=()
+    for p in "${wanted[@]}"; do rpm -q "$p" >/dev/null 2>&1 || missing+=("$p"); done
+    if ((${#missing[@]})); then as_root dnf install -y "${missing[@]}"; fi
+elif command -v pacman >/dev/null; then
+    mapfile -t wanted < <(pick pacman)
+    missing=()
+    for p in "${wanted[@]}"; do pacman -Q "$p" >/dev/null 2>&1 || missing+=("$p"); done
+    if ((${#missing[@]})); then as_root pacman -S --needed --noconfirm "${missing[@]}"; fi
+else
+    echo "install-deps.sh: no apt-get, dnf or pacman here; install by hand:" >&2
+    pick apt >&2
+    exit 1
+fi

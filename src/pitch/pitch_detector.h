@@ -1,0 +1,16 @@
+#pragma once
+
+#include <span>
+
+namespace tonkelo {
+
+// Silence threshold: blocks whose RMS (full scale) is below this have no pitch.
+inline constexpr double MIN_RMS = 0.01;
+
+// Fundamental frequency of one block of samples in hertz, or -1.0 when the
+// block has no usable pitch. `sr` is the sample rate in hertz. Safe to call
+// from any thread; after the first block of a given length on a thread it
+// allocates nothing.
+double autocorrelate(std::span<const float> buf, int sr);
+
+} // namespace tonkelo

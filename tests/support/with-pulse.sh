@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Runs a command against a private PulseAudio server whose default source is
+# the monitor of a null sink called "guitar": whatever is played into that sink
+# with `paplay --device=guitar` is what PortAudio's default input captures.
+# The server lives in temporary folders and is stopped when the command ends,
+# whether it passes or fails.
+#
+#   with-pulse.sh COMMAND [ARGS...]
+#
+# The command sees TONKELO_PULSE_PID (the server's process id, so that a test
+# can kill it) and TONKELO_PULSE_SINK=guitar.
+set -u
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/tonkelo-pulse.XXXXXX")
+export XDG_RUNTIME_DIR="$tmp/run" HOME="$tmp/home"
+mkdir -p "$XDG_RUNTIME_DIR" "$HOME"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset PULSE_SERVER PULSE_SINK PULSE_SOURCE
+# Route ALSA's default device through the pulse plugin, whatever the system says.
+cat >"$HOME/.asoundrc" <<'ASOUND'
+pcm.!default { type pulse }
+ctl.!default { type pulse }
+ASOUND
+
+cleanup() {
+    if [[ -n "${pid:-}" ]] && kill -0 "$pid" 2>/dev/null; then
+        kill "$pid" 2>/dev/null
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$pid" 2>/dev/null
+    fi
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disallow-exit --log-target=file:"$tmp/pulse.log" \
+    --load=module-native-protocol-unix \
+    --load="module-null-sink sink_name=guitar rate=44100" >/dev/null 2>&1
+
+pid=""
+for _ in $(seq 100); do
+    if pactl info >/dev/null 2>&1; then
+        pid=$(cat "$XDG_RUNTIME_DIR/pulse/pid" 2>/dev/null)
+        break
+    fi
+    sleep 0.1
+done
+if [[ -z "$pid" ]]; then
+    echo "with-pulse.sh: the private PulseAudio server did not start" >&2
+    cat "$tmp/pulse.log" >&2 2>/dev/null
+    exit 1
+fi
+pactl set-default-source guitar.monitor
+pactl set-default-sink guitar
+
+export TONKELO_PULSE_PID="$pid" TONKELO_PULSE_SINK=guitar
+"$@"
