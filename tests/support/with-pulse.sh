@@ -23,6 +23,7 @@ ctl.!default { type pulse }
 ASOUND
 
 cleanup() {
+    if [[ -n "${feeder:-}" ]]; then kill "$feeder" 2>/dev/null; fi
     if [[ -n "${pid:-}" ]] && kill -0 "$pid" 2>/dev/null; then
         kill "$pid" 2>/dev/null
         for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -52,6 +53,19 @@ if [[ -z "$pid" ]]; then
 fi
 pactl set-default-source guitar.monitor
 pactl set-default-sink guitar
+# An idle null sink hands its monitor out in bursts seconds apart; a steady
+# stream of zeros keeps it rendering in real time, like a live input would.
+pacat --playback --device=guitar --format=s16le --channels=1 --rate=44100 \
+    --latency-msec=20 /dev/zero >/dev/null 2>&1 &
+feeder=$!
+for _ in $(seq 50); do
+    [[ -n "$(pactl list short sink-inputs 2>/dev/null)" ]] && break
+    sleep 0.1
+done
+# The first recording from a new server waits about two seconds for its first
+# data; take that wait here rather than in the first test.
+timeout 10 parec --latency-msec=20 --device=guitar.monitor --format=float32le --channels=1 \
+    --rate=44100 2>/dev/null | head -c 8192 >/dev/null
 
 export TONKELO_PULSE_PID="$pid" TONKELO_PULSE_SINK=guitar
 "$@"

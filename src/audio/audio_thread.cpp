@@ -1,0 +1,130 @@
+#include "audio/audio_thread.h"
+
+#include "audio/block_processing.h"
+#include "audio/portaudio_session.h"
+#include "pitch/pitch_detector.h"
+
+#include <portaudio.h>
+
+#include <span>
+
+namespace tonkelo {
+
+namespace {
+
+constexpr int POLL_MS = 50;
+
+const int audio_block_type_id = qRegisterMetaType<AudioBlock>("tonkelo::AudioBlock");
+
+QString stream_lost_text() {
+    return QStringLiteral("strumień wejściowy został przerwany");
+}
+
+} // namespace
+
+AudioThread::AudioThread(std::optional<int> device_index, QObject* parent)
+    : QThread(parent)
+    , _device(device_index) {
+    (void)audio_block_type_id;
+}
+
+AudioThread::~AudioThread() {
+    stop();
+    wait();
+}
+
+void AudioThread::stop() {
+    // Both stores are ordered after run()'s raise of the flag or seen by its
+    // check right after it, so a stop that comes first is never lost.
+    _stop_requested.store(true);
+    _running.store(false);
+}
+
+int AudioThread::_query_channels() const {
+    const PaDeviceIndex index = _device ? *_device : Pa_GetDefaultInputDevice();
+    if (index < 0 || index >= Pa_GetDeviceCount()) {
+        return 1;
+    }
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+    if (!info) {
+        return 1;
+    }
+    return stream_channel_count(info->maxInputChannels);
+}
+
+void AudioThread::run() {
+    _running.store(true);
+    if (_stop_requested.load()) {
+        _running.store(false);
+    }
+    if (!_running.load()) {
+        return;
+    }
+
+    _channels = _query_channels();
+
+    PaStreamParameters params{};
+    params.device = _device ? *_device : Pa_GetDefaultInputDevice();
+    params.channelCount = _channels;
+    params.sampleFormat = paFloat32;
+    params.hostApiSpecificStreamInfo = nullptr;
+    // An unknown index is left to Pa_OpenStream, whose error text says so.
+    const PaDeviceInfo* info = params.device >= 0 && params.device < Pa_GetDeviceCount()
+                                   ? Pa_GetDeviceInfo(params.device)
+                                   : nullptr;
+    params.suggestedLatency = info ? info->defaultLowInputLatency : 0.0;
+
+    PaStream* stream = nullptr;
+    PaError err = Pa_OpenStream(&stream, &params, nullptr, SAMPLE_RATE, BUFFER_FRAMES, paNoFlag,
+                                &AudioThread::_forward_callback, this);
+    if (err != paNoError) {
+        emit failed(portaudio_error_text(err));
+        return;
+    }
+    err = Pa_StartStream(stream);
+    if (err != paNoError) {
+        emit failed(portaudio_error_text(err));
+        Pa_CloseStream(stream);
+        return;
+    }
+
+    while (_running.load()) {
+        const PaError active = Pa_IsStreamActive(stream);
+        if (active != 1) {
+            // The device went away or the audio server died under us.
+            emit failed(active < 0 ? portaudio_error_text(active) : stream_lost_text());
+            Pa_AbortStream(stream);
+            Pa_CloseStream(stream);
+            return;
+        }
+        Pa_Sleep(POLL_MS);
+    }
+
+    Pa_StopStream(stream);
+    Pa_CloseStream(stream);
+}
+
+int AudioThread::_forward_callback(const void* input, void*, unsigned long frames,
+                                   const PaStreamCallbackTimeInfo*, unsigned long,
+                                   void* user_data) {
+    static_cast<AudioThread*>(user_data)->callback(static_cast<const float*>(input), frames);
+    return paContinue;
+}
+
+void AudioThread::callback(const float* input, unsigned long frames) {
+    // The only allocation here: the block that travels with the signal.
+    AudioBlock block(static_cast<qsizetype>(frames), 0.0f);
+    if (input) {
+        const int channel = louder_channel(input, frames, _channels);
+        copy_channel(input, _channels, channel, std::span<float>(block.data(), block.size()));
+    }
+    const double freq =
+        autocorrelate(std::span<const float>(block.constData(), block.size()), SAMPLE_RATE);
+    if (is_pitch_in_range(freq)) {
+        emit pitch_detected(freq, block);
+    } else {
+        emit silence(block);
+    }
+}
+
+} // namespace tonkelo

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "audio/audio_block.h"
+
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <optional>
+
+struct PaStreamCallbackTimeInfo;
+
+namespace tonkelo {
+
+inline constexpr int SAMPLE_RATE = 44100;
+inline constexpr int BUFFER_FRAMES = 2048;
+
+// Capture worker: holds one PortAudio input stream open while it runs and
+// reports every block of BUFFER_FRAMES frames as exactly one signal, emitted
+// on PortAudio's callback thread. One worker serves one start.
+class AudioThread : public QThread {
+    Q_OBJECT
+
+public:
+    // An empty index means PortAudio's default input device.
+    explicit AudioThread(std::optional<int> device_index = std::nullopt, QObject* parent = nullptr);
+    ~AudioThread() override;
+
+    // Lowers the running flag and returns at once; safe from any thread, and
+    // effective even before run() has begun.
+    void stop();
+
+    std::optional<int> device() const { return _device; }
+
+signals:
+    void pitch_detected(double freq, tonkelo::AudioBlock block);
+    void silence(tonkelo::AudioBlock block);
+    // The stream could not be opened or started, or it died while running.
+    void failed(QString message);
+
+protected:
+    void run() override;
+
+private:
+    static int _forward_callback(const void* input, void* output, unsigned long frames,
+                                 const PaStreamCallbackTimeInfo* time_info,
+                                 unsigned long status_flags, void* user_data);
+    void callback(const float* input, unsigned long frames);
+    int _query_channels() const;
+
+    std::optional<int> _device;
+    std::atomic<bool> _running{false};
+    std::atomic<bool> _stop_requested{false};
+    // Written by run() before the stream starts, read by the callback only.
+    int _channels = 1;
+};
+
+} // namespace tonkelo

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace tonkelo {
+
+// Keeps PortAudio initialised for as long as it lives. The program's entry owns
+// one, so that the device list and every capture worker find the library ready.
+class PortAudioSession {
+public:
+    PortAudioSession();
+    ~PortAudioSession();
+    PortAudioSession(const PortAudioSession&) = delete;
+    PortAudioSession& operator=(const PortAudioSession&) = delete;
+
+    bool ok() const { return _error.isEmpty(); }
+    // PortAudio's own text when initialising failed, else empty.
+    QString error_text() const { return _error; }
+
+private:
+    QString _error;
+};
+
+// PortAudio's text for an error code, with the host API's detail when it has one.
+QString portaudio_error_text(int error);
+
+} // namespace tonkelo

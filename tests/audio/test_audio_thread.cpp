@@ -1,0 +1,262 @@
+// Runs AudioThread against a real PulseAudio server (started by with-pulse.sh)
+// whose default source is the monitor of the null sink we play into.
+#include "audio/audio_thread.h"
+#include "audio/portaudio_session.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMutex>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+using namespace tonkelo;
+
+namespace {
+
+struct Emission {
+    qint64 at_ms;
+    bool pitch;
+    double freq;
+    qsizetype size;
+};
+
+// Records every emission on the thread that emits it, so that a test sees
+// exactly when signals were sent, not when a queue delivered them.
+class Recorder {
+public:
+    explicit Recorder(AudioThread& worker) {
+        _clock.start();
+        QObject::connect(
+            &worker, &AudioThread::pitch_detected, &worker,
+            [this](double f, const AudioBlock& b) { add(true, f, b.size()); },
+            Qt::DirectConnection);
+        QObject::connect(
+            &worker, &AudioThread::silence, &worker,
+            [this](const AudioBlock& b) { add(false, -1.0, b.size()); }, Qt::DirectConnection);
+        QObject::connect(
+            &worker, &AudioThread::failed, &worker,
+            [this](const QString& m) {
+                QMutexLocker lock(&_mutex);
+                _failures.push_back({_clock.elapsed(), m});
+            },
+            Qt::DirectConnection);
+    }
+
+    std::vector<Emission> emissions() const {
+        QMutexLocker lock(&_mutex);
+        return _emissions;
+    }
+    std::vector<std::pair<qint64, QString>> failures() const {
+        QMutexLocker lock(&_mutex);
+        return _failures;
+    }
+    qint64 now() const { return _clock.elapsed(); }
+
+private:
+    void add(bool pitch, double f, qsizetype n) {
+        QMutexLocker lock(&_mutex);
+        _emissions.push_back({_clock.elapsed(), pitch, f, n});
+    }
+
+    mutable QMutex _mutex;
+    QElapsedTimer _clock;
+    std::vector<Emission> _emissions;
+    std::vector<std::pair<qint64, QString>> _failures;
+};
+
+// A plucked-string-like tone: a fundamental with a few harmonics, as mono
+// 32-bit float WAV at 44.1 kHz.
+bool write_tone(const QString& path, double freq, double seconds) {
+    const int n = static_cast<int>(seconds * SAMPLE_RATE);
+    std::vector<float> samples(n);
+    const double amps[] = {0.30, 0.20, 0.12, 0.08};
+    for (int i = 0; i < n; ++i) {
+        double v = 0.0;
+        for (int h = 0; h < 4; ++h) {
+            v += amps[h] * std::sin(2.0 * std::numbers::pi * freq * (h + 1) * i / SAMPLE_RATE);
+        }
+        samples[i] = static_cast<float>(v);
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    auto u32 = [&](quint32 v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](quint16 v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    const quint32 data_bytes = static_cast<quint32>(n * 4);
+    f.write("RIFF");
+    u32(36 + data_bytes);
+    f.write("WAVEfmt ");
+    u32(16);
+    u16(3); // IEEE float
+    u16(1);
+    u32(SAMPLE_RATE);
+    u32(SAMPLE_RATE * 4);
+    u16(4);
+    u16(32);
+    f.write("data");
+    u32(data_bytes);
+    f.write(reinterpret_cast<const char*>(samples.data()), data_bytes);
+    return true;
+}
+
+double cents(double f, double ref) {
+    return 1200.0 * std::log2(f / ref);
+}
+
+} // namespace
+
+class TestAudioThread : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void silence_is_reported_with_its_samples();
+    void tone_gives_one_signal_per_block_with_its_pitch();
+    void stop_then_wait_is_prompt_and_final();
+    void stop_right_after_start_ends_the_run();
+    void unknown_device_fails();
+    void server_death_is_reported();
+
+private:
+    std::unique_ptr<PortAudioSession> _pa;
+    QTemporaryDir _dir;
+    QString _tone;
+};
+
+void TestAudioThread::initTestCase() {
+    if (qEnvironmentVariableIsEmpty("TONKELO_PULSE_PID")) {
+        QFAIL("run this test through with-pulse.sh");
+    }
+    _pa = std::make_unique<PortAudioSession>();
+    QVERIFY2(_pa->ok(), qPrintable(_pa->error_text()));
+    QVERIFY(_dir.isValid());
+    _tone = _dir.filePath("a2.wav");
+    QVERIFY(write_tone(_tone, 110.0, 4.0));
+}
+
+void TestAudioThread::silence_is_reported_with_its_samples() {
+    AudioThread worker;
+    Recorder rec(worker);
+    worker.start();
+    QTest::qWait(1500);
+    worker.stop();
+    QVERIFY(worker.wait(2000));
+
+    const auto got = rec.emissions();
+    QVERIFY2(got.size() >= 20, qPrintable(QString::number(got.size())));
+    for (const auto& e : got) {
+        QVERIFY(!e.pitch);
+        QCOMPARE(e.size, qsizetype(BUFFER_FRAMES));
+    }
+    QVERIFY(rec.failures().empty());
+}
+
+void TestAudioThread::tone_gives_one_signal_per_block_with_its_pitch() {
+    AudioThread worker;
+    Recorder rec(worker);
+    worker.start();
+    QProcess player;
+    player.start("paplay", {"--device=" + qEnvironmentVariable("TONKELO_PULSE_SINK"), _tone});
+    QVERIFY(player.waitForStarted());
+    QVERIFY(player.waitForFinished(10000));
+    QCOMPARE(player.exitCode(), 0);
+    worker.stop();
+    QVERIFY(worker.wait(2000));
+    QVERIFY(rec.failures().empty());
+
+    const auto got = rec.emissions();
+    QVERIFY(got.size() > 40);
+    // Block rate: 44100 / 2048 = 21.53 per second, one signal per block.
+    const double span_s = (got.back().at_ms - got.front().at_ms) / 1000.0;
+    const double rate = (got.size() - 1) / span_s;
+    QVERIFY2(rate > 20.0 && rate < 23.0, qPrintable(QString::number(rate)));
+
+    std::vector<double> freqs;
+    for (const auto& e : got) {
+        QCOMPARE(e.size, qsizetype(BUFFER_FRAMES));
+        if (e.pitch) {
+            freqs.push_back(e.freq);
+        }
+    }
+    // 4 s of tone is about 86 blocks; the edge blocks of the note may go either way.
+    QVERIFY2(freqs.size() >= 75, qPrintable(QString::number(freqs.size())));
+    int off = 0;
+    for (std::size_t i = 2; i + 2 < freqs.size(); ++i) {
+        if (std::abs(cents(freqs[i], 110.0)) > 1.0) {
+            ++off;
+            qWarning("block %zu read %.4f Hz", i, freqs[i]);
+        }
+    }
+    QCOMPARE(off, 0);
+}
+
+void TestAudioThread::stop_then_wait_is_prompt_and_final() {
+    AudioThread worker;
+    Recorder rec(worker);
+    worker.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rec.emissions().size() >= 3, 5000);
+
+    QElapsedTimer clock;
+    clock.start();
+    worker.stop();
+    QVERIFY(worker.wait(2000));
+    const qint64 waited = clock.elapsed();
+    QVERIFY2(waited < 300, qPrintable(QString::number(waited)));
+
+    const std::size_t after_wait = rec.emissions().size();
+    QTest::qWait(300);
+    QCOMPARE(rec.emissions().size(), after_wait);
+    QVERIFY(worker.isFinished());
+}
+
+void TestAudioThread::stop_right_after_start_ends_the_run() {
+    for (int round = 0; round < 5; ++round) {
+        AudioThread worker;
+        QElapsedTimer clock;
+        clock.start();
+        worker.start();
+        worker.stop();
+        QVERIFY(worker.wait(1000));
+        QVERIFY2(clock.elapsed() < 150, qPrintable(QString::number(clock.elapsed())));
+    }
+}
+
+void TestAudioThread::unknown_device_fails() {
+    AudioThread worker(9999);
+    Recorder rec(worker);
+    QSignalSpy failed(&worker, &AudioThread::failed);
+    worker.start();
+    QVERIFY(worker.wait(2000));
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(!failed.first().first().toString().isEmpty());
+    QVERIFY(rec.emissions().empty());
+}
+
+void TestAudioThread::server_death_is_reported() {
+    AudioThread worker;
+    Recorder rec(worker);
+    worker.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rec.emissions().size() >= 3, 5000);
+
+    const qint64 killed_at = rec.now();
+    QCOMPARE(::kill(qEnvironmentVariable("TONKELO_PULSE_PID").toInt(), SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!rec.failures().empty(), 3000);
+    const auto [failed_at, message] = rec.failures().front();
+    qInfo("failed after %lld ms: %s", failed_at - killed_at, qPrintable(message));
+    QVERIFY2(failed_at - killed_at < 1000, qPrintable(QString::number(failed_at - killed_at)));
+    QVERIFY(!message.isEmpty());
+    QVERIFY(worker.wait(2000));
+    QCOMPARE(rec.failures().size(), std::size_t(1));
+}
+
+QTEST_GUILESS_MAIN(TestAudioThread)
+#include "test_audio_thread.moc"
