@@ -175,10 +175,14 @@ void TestAudioThread::tone_gives_one_signal_per_block_with_its_pitch() {
 
     const auto got = rec.emissions();
     QVERIFY(got.size() > 40);
-    // Block rate: 44100 / 2048 = 21.53 per second, one signal per block.
-    const double span_s = (got.back().at_ms - got.front().at_ms) / 1000.0;
-    const double rate = (got.size() - 1) / span_s;
-    QVERIFY2(rate > 20.0 && rate < 23.0, qPrintable(QString::number(rate)));
+    // Block rate: 44100 / 2048 = 21.53 per second, one signal per block. The
+    // first blocks may come in a burst while the stream settles, so count over
+    // a later stretch of three seconds.
+    const qint64 from = got.front().at_ms + 500;
+    const auto in_window = std::count_if(got.begin(), got.end(), [&](const Emission& e) {
+        return e.at_ms >= from && e.at_ms < from + 3000;
+    });
+    QVERIFY2(in_window >= 60 && in_window <= 70, qPrintable(QString::number(in_window)));
 
     std::vector<double> freqs;
     for (const auto& e : got) {

@@ -22,7 +22,7 @@ TEST(LouderChannel, PicksByRms) {
         {"tie goes to first", 2, {0.3f, -0.3f, -0.3f, 0.3f}, 0},
         {"both silent", 2, {0.0f, 0.0f, 0.0f, 0.0f}, 0},
         // Louder by RMS though its peak is lower.
-        {"rms not peak", 2, {0.9f, 0.5f, 0.0f, 0.5f, 0.0f, 0.5f}, 1},
+        {"rms not peak", 2, {0.9f, 0.55f, 0.0f, 0.55f, 0.0f, 0.55f}, 1},
         // A loud third or fourth channel is never chosen.
         {"four channels", 4, {0.1f, 0.2f, 0.9f, 0.9f, -0.1f, -0.2f, -0.9f, -0.9f}, 1},
     };

@@ -1,0 +1,333 @@
+#include "window/tuner_window.h"
+
+#include "audio/audio_thread.h"
+#include "pitch/tuning.h"
+#include "widgets/meter_widget.h"
+#include "widgets/palette.h"
+#include "widgets/string_button.h"
+#include "widgets/waveform_widget.h"
+#include "window/device_list.h"
+#include "window/window_style.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <optional>
+
+namespace tonkelo {
+
+namespace {
+
+// Replacing a sheet with the text it already has re-polishes the widget for
+// nothing; results arrive 21.5 times a second.
+void set_sheet(QWidget* widget, const QString& sheet) {
+    if (widget->styleSheet() != sheet) {
+        widget->setStyleSheet(sheet);
+    }
+}
+
+QString from_view(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QLabel* make_label(const QString& text, const QString& sheet, const char* name) {
+    auto* label = new QLabel(text);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setStyleSheet(sheet);
+    return label;
+}
+
+QFrame* make_divider(const char* name) {
+    auto* line = new QFrame;
+    line->setObjectName(QString::fromLatin1(name));
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(style::divider_sheet());
+    return line;
+}
+
+} // namespace
+
+TunerWindow::TunerWindow(QWidget* parent)
+    : QMainWindow(parent) {
+    setWindowTitle(style::WINDOW_TITLE);
+    setMinimumSize(520, 680);
+    resize(540, 720);
+    _init_ui();
+}
+
+TunerWindow::~TunerWindow() {
+    if (_audio_thread) {
+        _audio_thread->stop();
+        _audio_thread->wait();
+    }
+}
+
+void TunerWindow::_init_ui() {
+    setStyleSheet(style::window_sheet());
+
+    auto* central = new QWidget;
+    central->setObjectName("central");
+    setCentralWidget(central);
+    auto* root = new QVBoxLayout(central);
+    root->setContentsMargins(20, 20, 20, 20);
+    root->setSpacing(14);
+
+    auto* topbar = new QHBoxLayout;
+    topbar->addWidget(make_label(style::TITLE_TEXT, style::title_sheet(), "title"));
+    topbar->addStretch();
+    _device_combo = new QComboBox;
+    _device_combo->setObjectName("device_combo");
+    _device_combo->setFixedWidth(200);
+    _populate_devices();
+    topbar->addWidget(_device_combo);
+    root->addLayout(topbar);
+
+    auto* card = new QFrame;
+    card->setObjectName("card");
+    card->setStyleSheet(style::card_sheet());
+    auto* card_layout = new QVBoxLayout(card);
+    card_layout->setContentsMargins(24, 20, 24, 20);
+    card_layout->setSpacing(12);
+
+    auto* status_row = new QHBoxLayout;
+    _status_dot = make_label(QStringLiteral("●"), style::status_dot_sheet(C_BORDER), "status_dot");
+    _status_lbl = make_label(style::STATUS_WAITING, style::status_label_sheet(), "status_lbl");
+    // Error texts come from the audio library: never let them be read as markup.
+    _status_lbl->setTextFormat(Qt::PlainText);
+    status_row->addWidget(_status_dot);
+    status_row->addWidget(_status_lbl);
+    status_row->addStretch();
+    card_layout->addLayout(status_row);
+
+    auto* note_row = new QHBoxLayout;
+    note_row->addStretch();
+    _note_lbl = make_label(style::NOTE_WAITING, style::note_sheet(C_MUTED), "note_lbl");
+    _note_lbl->setAlignment(Qt::AlignCenter);
+    note_row->addWidget(_note_lbl);
+    note_row->addSpacing(10);
+    auto* freq_col = new QVBoxLayout;
+    freq_col->setAlignment(Qt::AlignBottom | Qt::AlignLeft);
+    _octave_lbl = make_label(QString(), style::octave_sheet(), "octave_lbl");
+    _freq_lbl = make_label(style::FREQ_WAITING, style::freq_sheet(), "freq_lbl");
+    freq_col->addWidget(_octave_lbl);
+    freq_col->addWidget(_freq_lbl);
+    note_row->addLayout(freq_col);
+    note_row->addStretch();
+    card_layout->addLayout(note_row);
+    card_layout->setAlignment(note_row, Qt::AlignCenter);
+
+    _meter = new MeterWidget;
+    _meter->setObjectName("meter");
+    card_layout->addWidget(_meter, 0, Qt::AlignCenter);
+
+    auto* cents_row = new QHBoxLayout;
+    _cents_lbl = make_label(style::CENTS_WAITING, style::cents_sheet(C_MUTED), "cents_lbl");
+    _badge = make_label(style::BADGE_WAITING, style::badge_waiting_sheet(), "badge");
+    _badge->setAlignment(Qt::AlignCenter);
+    _badge->setFixedHeight(26);
+    cents_row->addWidget(_cents_lbl);
+    cents_row->addSpacing(14);
+    cents_row->addWidget(_badge);
+    card_layout->addLayout(cents_row);
+    card_layout->setAlignment(cents_row, Qt::AlignCenter);
+
+    card_layout->addWidget(make_divider("div"));
+    card_layout->addWidget(
+        make_label(style::STRINGS_CAPTION, style::caption_sheet(), "strings_lbl"));
+
+    auto* btn_row = new QHBoxLayout;
+    btn_row->setSpacing(8);
+    for (std::size_t i = 0; i < STANDARD_TUNING.size(); ++i) {
+        const TuningRecord& row = STANDARD_TUNING[i];
+        auto* button = new StringButton(from_view(row.note), row.string);
+        button->setObjectName(QStringLiteral("string_btn_%1").arg(i));
+        const int idx = static_cast<int>(i);
+        connect(button, &QPushButton::clicked, this, [this, idx] { _on_string_click(idx); });
+        _string_btns.append(button);
+        btn_row->addWidget(button);
+    }
+    btn_row->addStretch();
+    card_layout->addLayout(btn_row);
+
+    _auto_lbl = make_label(style::AUTO_TEXT, style::lock_label_sheet(C_GREEN), "auto_lbl");
+    card_layout->addWidget(_auto_lbl);
+    card_layout->addWidget(make_divider("div2"));
+    card_layout->addWidget(make_label(style::WAVE_CAPTION, style::caption_sheet(), "wave_lbl"));
+    _waveform = new WaveformWidget;
+    _waveform->setObjectName("waveform");
+    card_layout->addWidget(_waveform);
+    root->addWidget(card);
+
+    _start_btn = new QPushButton(style::START_TEXT);
+    _start_btn->setObjectName("start_btn");
+    _start_btn->setFixedHeight(50);
+    _start_btn->setCursor(Qt::PointingHandCursor);
+    _start_btn->setStyleSheet(style::start_button_sheet());
+    connect(_start_btn, &QPushButton::clicked, this, &TunerWindow::_toggle_audio);
+    root->addWidget(_start_btn);
+}
+
+void TunerWindow::_populate_devices() {
+    _device_combo->clear();
+    const DeviceEntries list = device_entries(scan_portaudio_devices());
+    for (const DeviceEntry& entry : list.entries) {
+        _device_combo->addItem(entry.text, entry.data);
+    }
+    _device_combo->setCurrentIndex(list.current);
+}
+
+void TunerWindow::_toggle_audio() {
+    if (_audio_thread && _audio_thread->isRunning()) {
+        _audio_thread->stop();
+        _audio_thread->wait();
+        ++_worker_generation;
+        _audio_thread.reset();
+        _show_stopped_controls(style::STATUS_STOPPED);
+        _reset_display(false);
+        return;
+    }
+
+    try {
+        const QVariant choice = _device_combo->currentData();
+        std::optional<int> device;
+        if (choice.isValid()) {
+            device = choice.toInt();
+        }
+        ++_worker_generation;
+        _audio_thread = std::make_unique<AudioThread>(device);
+        const quint64 generation = _worker_generation;
+        // Results are queued from PortAudio's thread; any still in the queue
+        // when their worker is let go belong to a capture that has ended.
+        connect(_audio_thread.get(), &AudioThread::pitch_detected, this,
+                [this, generation](double freq, const AudioBlock& wave) {
+                    if (generation == _worker_generation) {
+                        _on_pitch(freq, wave);
+                    }
+                });
+        connect(_audio_thread.get(), &AudioThread::silence, this,
+                [this, generation](const AudioBlock& wave) {
+                    if (generation == _worker_generation) {
+                        _on_silence(wave);
+                    }
+                });
+        connect(_audio_thread.get(), &AudioThread::failed, this,
+                [this, generation](const QString& message) {
+                    if (generation == _worker_generation) {
+                        _on_worker_failed(message);
+                    }
+                });
+        _audio_thread->start();
+        _start_btn->setText(style::STOP_TEXT);
+        set_sheet(_status_dot, style::status_dot_sheet(C_GREEN));
+        _status_lbl->setText(style::STATUS_RUNNING);
+    } catch (const std::exception& e) {
+        _status_lbl->setText(style::STATUS_ERROR_PREFIX + QString::fromUtf8(e.what()));
+    }
+}
+
+void TunerWindow::_on_worker_failed(const QString& message) {
+    // The worker has left its run, or is about to: the wait is short.
+    if (_audio_thread) {
+        _audio_thread->wait();
+        ++_worker_generation;
+        _audio_thread.reset();
+    }
+    _show_stopped_controls(style::STATUS_ERROR_PREFIX + message);
+    _reset_display(false);
+}
+
+void TunerWindow::_show_stopped_controls(const QString& status) {
+    _start_btn->setText(style::START_TEXT);
+    set_sheet(_status_dot, style::status_dot_sheet(C_BORDER));
+    _status_lbl->setText(status);
+}
+
+void TunerWindow::_on_pitch(double freq, const AudioBlock& wave) {
+    const NoteInfo note = freq_to_note(freq);
+    const StringChoice target = closest_string(freq, _locked_string);
+    const int cents = cents_from_target(freq, target.row.freq);
+
+    _note_lbl->setText(from_view(note.name));
+    _freq_lbl->setText(style::freq_text(freq));
+    _octave_lbl->setText(style::octave_text(note.octave));
+    _cents_lbl->setText(style::cents_text(cents));
+
+    const style::Verdict verdict = style::verdict_for(cents);
+    set_sheet(_note_lbl, style::note_sheet(verdict.color));
+    set_sheet(_cents_lbl, style::cents_sheet(verdict.color));
+    _badge->setText(verdict.text);
+    set_sheet(_badge, style::badge_sheet(verdict.background, verdict.color));
+
+    _meter->set_cents(cents);
+
+    if (_locked_string < 0) {
+        for (int i = 0; i < _string_btns.size(); ++i) {
+            _string_btns[i]->setChecked(i == target.index);
+            _string_btns[i]->update();
+        }
+    }
+    _waveform->set_data(wave);
+}
+
+void TunerWindow::_on_silence(const AudioBlock& wave) {
+    _reset_display(true);
+    _waveform->set_data(wave);
+}
+
+void TunerWindow::_reset_display(bool keep_wave) {
+    _note_lbl->setText(style::NOTE_WAITING);
+    set_sheet(_note_lbl, style::note_sheet(C_MUTED));
+    _freq_lbl->setText(style::FREQ_WAITING);
+    _octave_lbl->setText(QString());
+    _cents_lbl->setText(style::CENTS_WAITING);
+    set_sheet(_cents_lbl, style::cents_sheet(C_MUTED));
+    _badge->setText(style::BADGE_WAITING);
+    set_sheet(_badge, style::badge_waiting_sheet());
+
+    _meter->reset();
+    if (!keep_wave) {
+        _waveform->set_data(AudioBlock(WaveformWidget::MAX_POINTS, 0.0f));
+    }
+    if (_locked_string < 0) {
+        for (StringButton* button : _string_btns) {
+            button->setChecked(false);
+            button->update();
+        }
+    }
+}
+
+void TunerWindow::_on_string_click(int idx) {
+    if (idx == _locked_string) {
+        _locked_string = -1;
+        _string_btns[idx]->setChecked(false);
+        _auto_lbl->setText(style::AUTO_TEXT);
+        set_sheet(_auto_lbl, style::lock_label_sheet(C_GREEN));
+    } else {
+        if (_locked_string >= 0) {
+            _string_btns[_locked_string]->setChecked(false);
+        }
+        _locked_string = idx;
+        _string_btns[idx]->setChecked(true);
+        _auto_lbl->setText(style::lock_text(idx));
+        set_sheet(_auto_lbl, style::lock_label_sheet(C_YELLOW));
+    }
+    for (StringButton* button : _string_btns) {
+        button->update();
+    }
+}
+
+void TunerWindow::closeEvent(QCloseEvent* event) {
+    if (_audio_thread && _audio_thread->isRunning()) {
+        _audio_thread->stop();
+        _audio_thread->wait();
+    }
+    event->accept();
+}
+
+} // namespace tonkelo

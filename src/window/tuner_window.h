@@ -1,0 +1,71 @@
+#pragma once
+
+#include "audio/audio_block.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace tonkelo {
+
+class AudioThread;
+class MeterWidget;
+class StringButton;
+class WaveformWidget;
+
+// The tuner's main window: device list, read-out, meter, string buttons,
+// waveform and the start button. Owns at most one capture worker.
+class TunerWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TunerWindow(QWidget* parent = nullptr);
+    ~TunerWindow() override;
+
+    AudioThread* audio_thread() const { return _audio_thread.get(); }
+    int locked_string() const { return _locked_string; }
+
+public slots:
+    void _toggle_audio();
+    void _on_pitch(double freq, const tonkelo::AudioBlock& wave);
+    void _on_silence(const tonkelo::AudioBlock& wave);
+    void _on_string_click(int idx);
+    void _reset_display(bool keep_wave = false);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void _init_ui();
+    void _populate_devices();
+    void _on_worker_failed(const QString& message);
+    void _show_stopped_controls(const QString& status);
+
+    std::unique_ptr<AudioThread> _audio_thread;
+    // Bumped whenever a worker is let go, so that results it queued before it
+    // finished are recognised as stale and dropped.
+    quint64 _worker_generation = 0;
+    int _locked_string = -1;
+
+    QComboBox* _device_combo = nullptr;
+    QLabel* _status_dot = nullptr;
+    QLabel* _status_lbl = nullptr;
+    QLabel* _note_lbl = nullptr;
+    QLabel* _freq_lbl = nullptr;
+    QLabel* _octave_lbl = nullptr;
+    MeterWidget* _meter = nullptr;
+    QLabel* _cents_lbl = nullptr;
+    QLabel* _badge = nullptr;
+    QList<StringButton*> _string_btns;
+    QLabel* _auto_lbl = nullptr;
+    WaveformWidget* _waveform = nullptr;
+    QPushButton* _start_btn = nullptr;
+};
+
+} // namespace tonkelo

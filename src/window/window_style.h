@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+// Style sheets and texts of the main window. A widget changes its look by
+// having its whole sheet replaced with one of these.
+namespace tonkelo::style {
+
+inline const QString WINDOW_TITLE = QStringLiteral("🎸 Tonkelo");
+inline const QString TITLE_TEXT = QStringLiteral("🎸  Tonkelo");
+inline const QString START_TEXT = QStringLiteral("🎸  START — Włącz Gitarę");
+inline const QString STOP_TEXT = QStringLiteral("⏹  STOP — Wyłącz Gitarę");
+inline const QString STATUS_WAITING =
+    QStringLiteral("Podłącz gitarę (Line-In / Interfejs USB) i kliknij 'Włącz Gitarę'");
+inline const QString STATUS_RUNNING =
+    QStringLiteral("Wykrywanie gitary aktywne... Uderz w strunę! 🎸");
+inline const QString STATUS_STOPPED = QStringLiteral("Gitara wyłączona");
+inline const QString STATUS_ERROR_PREFIX = QStringLiteral("❌ Błąd audio: ");
+inline const QString NOTE_WAITING = QStringLiteral("—");
+inline const QString FREQ_WAITING = QStringLiteral("— Hz");
+inline const QString CENTS_WAITING = QStringLiteral("— ¢");
+inline const QString BADGE_WAITING = QStringLiteral("CZEKA");
+inline const QString AUTO_TEXT = QStringLiteral("● AUTO-DETECT");
+inline const QString STRINGS_CAPTION =
+    QStringLiteral("Struny (standard E) — kliknij aby zablokować:");
+inline const QString WAVE_CAPTION = QStringLiteral("Sygnał audio:");
+
+QString window_sheet();
+QString card_sheet();
+QString start_button_sheet();
+QString title_sheet();
+QString status_dot_sheet(const QColor& color);
+QString status_label_sheet();
+QString note_sheet(const QColor& color);
+QString freq_sheet();
+QString octave_sheet();
+QString cents_sheet(const QColor& color);
+QString badge_sheet(const QString& background, const QColor& color);
+QString badge_waiting_sheet();
+QString divider_sheet();
+QString caption_sheet();
+QString lock_label_sheet(const QColor& color);
+
+// The badge's look for a deviation in whole cents.
+struct Verdict {
+    QColor color;
+    QString text;
+    QString background; // an rgba(...) value for the badge sheet
+};
+Verdict verdict_for(int cents);
+
+QString freq_text(double freq);
+QString cents_text(int cents);
+QString octave_text(int octave);
+QString lock_text(int string_index);
+
+} // namespace tonkelo::style
