@@ -1,0 +1,157 @@
+#include "app/startup.h"
+#include "stepped_splash.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <vector>
+
+using namespace tonkelo;
+
+namespace {
+
+class SteppedStartup : public Startup {
+public:
+    using Startup::_fade;
+    using Startup::Startup;
+};
+
+// The offscreen platform warns on every opacity change; the stored value is
+// all these tests read, so the warning is only noise.
+QtMessageHandler previous_handler = nullptr;
+void drop_opacity_warnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (previous_handler &&
+        !text.contains(QLatin1String("does not support setting window opacity"))) {
+        previous_handler(type, context, text);
+    }
+}
+
+// The window keeps its opacity in 1/255 steps, so a step of 0.08 reads back
+// as up to one such unit less.
+constexpr double OPACITY_UNIT = 1.0 / 255.0;
+
+} // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { previous_handler = qInstallMessageHandler(drop_opacity_warnings); }
+
+    void main_window_is_shown_by_done_before_the_splash_closes() {
+        QWidget window;
+        SteppedSplash splash;
+        splash.show();
+        SteppedStartup startup(&window);
+        connect(&splash, &SplashScreen::done, &startup, &Startup::on_splash_done);
+
+        bool window_visible = false;
+        bool splash_visible = false;
+        double opacity = -1.0;
+        connect(&splash, &SplashScreen::done, this, [&] {
+            window_visible = window.isVisible();
+            splash_visible = splash.isVisible();
+            opacity = window.windowOpacity();
+        });
+
+        splash.fade_in_fully();
+        splash.repeat(&SteppedSplash::_progress_step, 97);
+        splash.repeat(&SteppedSplash::_string_step, 12);
+        QVERIFY(!window.isVisible());
+        splash._start_fade_out();
+        for (int i = 0; i < 18; ++i) {
+            splash._fade_out_step();
+            QVERIFY(!window.isVisible());
+        }
+        splash._fade_out_step();
+
+        QVERIFY(window_visible);
+        QVERIFY(splash_visible);
+        QCOMPARE(opacity, 0.0);
+        QVERIFY(window.isVisible());
+        QVERIFY(!splash.isVisible());
+    }
+
+    void fade_rises_by_008_to_exactly_one() {
+        QWidget window;
+        SteppedStartup startup(&window);
+        startup.on_splash_done();
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.windowOpacity(), 0.0);
+
+        std::vector<double> levels{window.windowOpacity()};
+        while (levels.back() < 1.0 && levels.size() < 40) {
+            startup._fade();
+            levels.push_back(window.windowOpacity());
+        }
+        QCOMPARE(levels.size(), std::size_t{14}); // 0.0 and 13 raising steps
+        QCOMPARE(levels.back(), 1.0);
+        for (std::size_t i = 1; i + 1 < levels.size(); ++i) {
+            const double step = levels[i] - levels[i - 1];
+            QVERIFY2(step > 0.08 - OPACITY_UNIT - 1e-9 && step <= 0.08 + 1e-9,
+                     qPrintable(QStringLiteral("step %1: %2").arg(i).arg(step)));
+        }
+
+        startup._fade();
+        QCOMPARE(window.windowOpacity(), 1.0);
+    }
+
+    void full_opacity_ends_the_timer_chain() {
+        QWidget window;
+        window.show();
+        SteppedStartup startup(&window);
+
+        // A step below full opacity keeps the chain going on its own.
+        window.setWindowOpacity(0.5);
+        startup._fade();
+        const double raised = window.windowOpacity();
+        QVERIFY(raised > 0.5);
+        QTRY_VERIFY_WITH_TIMEOUT(window.windowOpacity() > raised, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.windowOpacity(), 1.0, 1000);
+
+        // At full opacity nothing changes and no further step is scheduled.
+        startup._fade();
+        QCOMPARE(window.windowOpacity(), 1.0);
+        window.setWindowOpacity(0.5);
+        const double lowered = window.windowOpacity();
+        QTest::qWait(100);
+        QCOMPARE(window.windowOpacity(), lowered);
+    }
+
+    // Runs on the real clock: about 3.1 s of splash and 0.21 s of fade.
+    void real_start_up_hands_over_and_fades_in() {
+        QWidget window;
+        SplashScreen splash;
+        splash.show();
+        Startup startup(&window);
+        connect(&splash, &SplashScreen::done, &startup, &Startup::on_splash_done);
+        QSignalSpy done(&splash, &SplashScreen::done);
+
+        QElapsedTimer clock;
+        clock.start();
+        while (done.isEmpty() && clock.elapsed() < 8000) {
+            QVERIFY(!window.isVisible());
+            QTest::qWait(10);
+        }
+        QCOMPARE(done.count(), 1);
+        QVERIFY(window.isVisible());
+
+        clock.restart();
+        double last = window.windowOpacity();
+        while (last < 1.0 && clock.elapsed() < 2000) {
+            QTest::qWait(1);
+            const double now = window.windowOpacity();
+            QVERIFY(now >= last);
+            QVERIFY(now <= 1.0);
+            last = now;
+        }
+        QCOMPARE(last, 1.0);
+        // Thirteen steps, each a 16 ms timer after the one before.
+        QVERIFY2(clock.elapsed() >= 12 * 16, qPrintable(QString::number(clock.elapsed())));
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "startup_test.moc"
