@@ -1,0 +1,367 @@
+// The tuner window in-process on the offscreen platform, without an audio
+// server: layout, read-out, verdicts, string locks and the device list.
+#include "audio/audio_thread.h"
+#include "audio/portaudio_session.h"
+#include "pitch/tuning.h"
+#include "widgets/meter_widget.h"
+#include "widgets/palette.h"
+#include "widgets/string_button.h"
+#include "widgets/waveform_widget.h"
+#include "window/device_list.h"
+#include "window/tuner_window.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+using namespace tonkelo;
+
+Q_DECLARE_METATYPE(tonkelo::DeviceScan)
+
+namespace {
+
+double freq_at_cents(double target, int cents) {
+    return target * std::pow(2.0, cents / 1200.0);
+}
+
+bool sheet_has_color(const QWidget* w, const QColor& c) {
+    return w->styleSheet().contains("color: " + c.name());
+}
+
+} // namespace
+
+class TestTunerWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void layout_sizes_and_texts();
+    void verdict_bands_data();
+    void verdict_bands();
+    void frequency_and_octave_texts();
+    void automatic_target_checks_nearest_string();
+    void locked_string_sets_target();
+    void lock_rules_data();
+    void lock_rules();
+    void silence_keeps_live_waveform();
+    void worker_failure_returns_to_start();
+    void untrusted_error_text_is_plain();
+
+    void device_entries_table_data();
+    void device_entries_table();
+    void device_names_cut_by_code_points();
+
+private:
+    QLabel* label(const char* name) { return _w->findChild<QLabel*>(name); }
+    StringButton* button(int i) {
+        return _w->findChild<StringButton*>(QStringLiteral("string_btn_%1").arg(i));
+    }
+    QList<bool> checked_states() {
+        QList<bool> states;
+        for (int i = 0; i < 6; ++i) {
+            states.append(button(i)->isChecked());
+        }
+        return states;
+    }
+
+    std::unique_ptr<TunerWindow> _w;
+};
+
+void TestTunerWindow::init() {
+    _w = std::make_unique<TunerWindow>();
+    _w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_w.get()));
+}
+
+void TestTunerWindow::cleanup() {
+    _w.reset();
+}
+
+void TestTunerWindow::layout_sizes_and_texts() {
+    QCOMPARE(_w->size(), QSize(540, 720));
+    QCOMPARE(_w->minimumSize(), QSize(520, 680));
+    QCOMPARE(_w->windowTitle(), QStringLiteral("🎸 Tonkelo"));
+    QCOMPARE(label("title")->text(), QStringLiteral("🎸  Tonkelo"));
+    QCOMPARE(_w->findChild<QPushButton*>("start_btn")->text(),
+             QStringLiteral("🎸  START — Włącz Gitarę"));
+    QCOMPARE(_w->findChild<QPushButton*>("start_btn")->height(), 50);
+    QCOMPARE(_w->findChild<QComboBox*>("device_combo")->width(), 200);
+    QCOMPARE(label("note_lbl")->text(), QStringLiteral("—"));
+    QCOMPARE(label("freq_lbl")->text(), QStringLiteral("— Hz"));
+    QCOMPARE(label("cents_lbl")->text(), QStringLiteral("— ¢"));
+    QCOMPARE(label("badge")->text(), QStringLiteral("CZEKA"));
+    QCOMPARE(label("badge")->height(), 26);
+    QCOMPARE(label("auto_lbl")->text(), QStringLiteral("● AUTO-DETECT"));
+    QVERIFY(sheet_has_color(label("status_dot"), C_BORDER));
+
+    // Buttons of strings 6 to 1 from the left, 8 px apart, packed at the left.
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(button(i)->note_name, QString::fromUtf8(STANDARD_TUNING[i].note.data(), 1));
+        QCOMPARE(button(i)->string_num, STANDARD_TUNING[i].string);
+        if (i > 0) {
+            QCOMPARE(button(i)->x() - button(i - 1)->x(), 56 + 8);
+            QCOMPARE(button(i)->y(), button(0)->y());
+        }
+    }
+    QCOMPARE(button(0)->x(), label("strings_lbl")->x());
+
+    // The octave label exists, empty, above the frequency, both at one left edge.
+    QLabel* octave = label("octave_lbl");
+    QLabel* freq = label("freq_lbl");
+    QVERIFY(octave->text().isEmpty());
+    QVERIFY(octave->geometry().bottom() < freq->geometry().top());
+    QCOMPARE(octave->x(), freq->x());
+    QVERIFY(freq->x() > label("note_lbl")->geometry().right());
+}
+
+void TestTunerWindow::verdict_bands_data() {
+    QTest::addColumn<int>("cents");
+    QTest::addColumn<QString>("cents_text");
+    QTest::addColumn<QString>("badge");
+    QTest::addColumn<QColor>("color");
+    const QString in_tune = QStringLiteral("✓  NASTROJONA");
+    QTest::newRow("0") << 0 << "+0 ¢" << in_tune << C_GREEN;
+    QTest::newRow("+5") << 5 << "+5 ¢" << in_tune << C_GREEN;
+    QTest::newRow("-5") << -5 << "-5 ¢" << in_tune << C_GREEN;
+    QTest::newRow("+6") << 6 << "+6 ¢" << QStringLiteral("↓  ZA WYSOKO") << C_YELLOW;
+    QTest::newRow("-6") << -6 << "-6 ¢" << QStringLiteral("↑  ZA NISKO") << C_YELLOW;
+    QTest::newRow("+15") << 15 << "+15 ¢" << QStringLiteral("↓  ZA WYSOKO") << C_YELLOW;
+    QTest::newRow("-15") << -15 << "-15 ¢" << QStringLiteral("↑  ZA NISKO") << C_YELLOW;
+    QTest::newRow("+16") << 16 << "+16 ¢" << QStringLiteral("↓↓  ZA WYSOKO") << C_RED;
+    QTest::newRow("-16") << -16 << "-16 ¢" << QStringLiteral("↑↑  ZA NISKO") << C_RED;
+}
+
+void TestTunerWindow::verdict_bands() {
+    QFETCH(int, cents);
+    QFETCH(QString, cents_text);
+    QFETCH(QString, badge);
+    QFETCH(QColor, color);
+    // Against A2, which stays the nearest string over this whole range.
+    _w->_on_pitch(freq_at_cents(110.0, cents), AudioBlock(2048, 0.0f));
+    QCOMPARE(label("cents_lbl")->text(), cents_text);
+    QCOMPARE(label("badge")->text(), badge);
+    QVERIFY(sheet_has_color(label("note_lbl"), color));
+    QVERIFY(sheet_has_color(label("cents_lbl"), color));
+    QVERIFY(sheet_has_color(label("badge"), color));
+    QVERIFY(label("note_lbl")->styleSheet().contains("font-size: 100px"));
+    QCOMPARE(_w->findChild<MeterWidget*>("meter")->cents(), double(cents));
+    QVERIFY(_w->findChild<MeterWidget*>("meter")->is_active());
+}
+
+void TestTunerWindow::frequency_and_octave_texts() {
+    _w->_on_pitch(82.41, AudioBlock(2048, 0.0f));
+    QCOMPARE(label("note_lbl")->text(), QStringLiteral("E"));
+    QCOMPARE(label("freq_lbl")->text(), QStringLiteral("82.4 Hz"));
+    QCOMPARE(label("octave_lbl")->text(), QStringLiteral("Oktawa 2"));
+    _w->_on_pitch(1000.0, AudioBlock(2048, 0.0f));
+    QCOMPARE(label("freq_lbl")->text(), QStringLiteral("1000.0 Hz"));
+    QCOMPARE(label("octave_lbl")->text(), QStringLiteral("Oktawa 5"));
+    QCOMPARE(label("cents_lbl")->text(), QStringLiteral("+1921 ¢"));
+
+    _w->_reset_display();
+    QCOMPARE(label("note_lbl")->text(), QStringLiteral("—"));
+    QCOMPARE(label("freq_lbl")->text(), QStringLiteral("— Hz"));
+    QVERIFY(label("octave_lbl")->text().isEmpty());
+    QCOMPARE(label("badge")->text(), QStringLiteral("CZEKA"));
+    QVERIFY(sheet_has_color(label("badge"), C_MUTED));
+    QVERIFY(!_w->findChild<MeterWidget*>("meter")->is_active());
+    for (float v : _w->findChild<WaveformWidget*>("waveform")->points()) {
+        QCOMPARE(v, 0.0f);
+    }
+}
+
+void TestTunerWindow::automatic_target_checks_nearest_string() {
+    _w->_on_pitch(100.0, AudioBlock(2048, 0.0f));
+    QCOMPARE(label("note_lbl")->text(), QStringLiteral("G"));
+    QCOMPARE(label("cents_lbl")->text(), QStringLiteral("-165 ¢"));
+    QCOMPARE(label("badge")->text(), QStringLiteral("↑↑  ZA NISKO"));
+    QCOMPARE(checked_states(), (QList<bool>{false, true, false, false, false, false}));
+    _w->_on_pitch(330.0, AudioBlock(2048, 0.0f));
+    QCOMPARE(checked_states(), (QList<bool>{false, false, false, false, false, true}));
+    _w->_on_silence(AudioBlock(2048, 0.0f));
+    QCOMPARE(checked_states(), QList<bool>(6, false));
+}
+
+void TestTunerWindow::locked_string_sets_target() {
+    QTest::mouseClick(button(0), Qt::LeftButton);
+    QCOMPARE(_w->locked_string(), 0);
+    QCOMPARE(label("auto_lbl")->text(), QStringLiteral("🔒 ZABLOKOWANO: Struna 6 (E2)"));
+    QVERIFY(sheet_has_color(label("auto_lbl"), C_YELLOW));
+
+    _w->_on_pitch(110.0, AudioBlock(2048, 0.0f));
+    QCOMPARE(label("note_lbl")->text(), QStringLiteral("A"));
+    QCOMPARE(label("cents_lbl")->text(), QStringLiteral("+500 ¢"));
+    QCOMPARE(label("badge")->text(), QStringLiteral("↓↓  ZA WYSOKO"));
+    QCOMPARE(checked_states(), (QList<bool>{true, false, false, false, false, false}));
+    // The meter bounds what it draws.
+    QCOMPARE(_w->findChild<MeterWidget*>("meter")->cents(), 55.0);
+
+    // Silence and stop leave a lock's buttons alone.
+    _w->_on_silence(AudioBlock(16, 0.0f));
+    _w->_reset_display();
+    QCOMPARE(checked_states(), (QList<bool>{true, false, false, false, false, false}));
+    QCOMPARE(label("auto_lbl")->text(), QStringLiteral("🔒 ZABLOKOWANO: Struna 6 (E2)"));
+
+    QTest::mouseClick(button(0), Qt::LeftButton);
+    QCOMPARE(_w->locked_string(), -1);
+    QCOMPARE(label("auto_lbl")->text(), QStringLiteral("● AUTO-DETECT"));
+    QVERIFY(sheet_has_color(label("auto_lbl"), C_GREEN));
+    QCOMPARE(checked_states(), QList<bool>(6, false));
+}
+
+void TestTunerWindow::lock_rules_data() {
+    // Before: which string is locked, and which button the automatic highlight
+    // checked (-1 for none). Click: a button. After: lock and checked states.
+    QTest::addColumn<int>("locked_before");
+    QTest::addColumn<int>("highlight_before");
+    QTest::addColumn<int>("click");
+    QTest::addColumn<int>("locked_after");
+    QTest::addColumn<QList<bool>>("checked_after");
+    using L = QList<bool>;
+    QTest::newRow("lock from none") << -1 << -1 << 2 << 2 << L{0, 0, 1, 0, 0, 0};
+    QTest::newRow("release") << 2 << -1 << 2 << -1 << L{0, 0, 0, 0, 0, 0};
+    QTest::newRow("move lock") << 2 << -1 << 4 << 4 << L{0, 0, 0, 0, 1, 0};
+    // The highlighted button stays checked beside the new lock.
+    QTest::newRow("lock beside highlight") << -1 << 1 << 3 << 3 << L{0, 1, 0, 1, 0, 0};
+    QTest::newRow("lock the highlighted") << -1 << 1 << 1 << 1 << L{0, 1, 0, 0, 0, 0};
+}
+
+void TestTunerWindow::lock_rules() {
+    QFETCH(int, locked_before);
+    QFETCH(int, highlight_before);
+    QFETCH(int, click);
+    QFETCH(int, locked_after);
+    QFETCH(QList<bool>, checked_after);
+    if (highlight_before >= 0) {
+        _w->_on_pitch(STANDARD_TUNING[highlight_before].freq, AudioBlock(2048, 0.0f));
+    }
+    if (locked_before >= 0) {
+        QTest::mouseClick(button(locked_before), Qt::LeftButton);
+    }
+    QTest::mouseClick(button(click), Qt::LeftButton);
+    QCOMPARE(_w->locked_string(), locked_after);
+    QCOMPARE(checked_states(), checked_after);
+}
+
+void TestTunerWindow::silence_keeps_live_waveform() {
+    _w->_on_pitch(110.0, AudioBlock(2048, 0.0f));
+    AudioBlock quiet(2048);
+    for (int i = 0; i < quiet.size(); ++i) {
+        quiet[i] = 0.005f * std::sin(i * 0.05f);
+    }
+    _w->_on_silence(quiet);
+    QCOMPARE(label("note_lbl")->text(), QStringLiteral("—"));
+    QCOMPARE(label("badge")->text(), QStringLiteral("CZEKA"));
+    const QList<float>& shown = _w->findChild<WaveformWidget*>("waveform")->points();
+    QCOMPARE(shown.size(), qsizetype(512));
+    QCOMPARE(shown[1], quiet[4]);
+}
+
+void TestTunerWindow::worker_failure_returns_to_start() {
+    PortAudioSession pa;
+    auto* combo = _w->findChild<QComboBox*>("device_combo");
+    combo->addItem("missing", 9999);
+    combo->setCurrentIndex(combo->count() - 1);
+    auto* start = _w->findChild<QPushButton*>("start_btn");
+
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(_w->audio_thread());
+    QTRY_VERIFY_WITH_TIMEOUT(label("status_lbl")->text().startsWith("❌ Błąd audio: "), 3000);
+    QVERIFY(label("status_lbl")->text().size() > QStringLiteral("❌ Błąd audio: ").size());
+    QCOMPARE(start->text(), QStringLiteral("🎸  START — Włącz Gitarę"));
+    QVERIFY(sheet_has_color(label("status_dot"), C_BORDER));
+    QCOMPARE(_w->audio_thread(), nullptr);
+
+    // The next press tries again.
+    QTest::mouseClick(start, Qt::LeftButton);
+    QCOMPARE(start->text(), QStringLiteral("⏹  STOP — Wyłącz Gitarę"));
+    QTRY_COMPARE_WITH_TIMEOUT(start->text(), QStringLiteral("🎸  START — Włącz Gitarę"), 3000);
+}
+
+void TestTunerWindow::untrusted_error_text_is_plain() {
+    QCOMPARE(label("status_lbl")->textFormat(), Qt::PlainText);
+}
+
+void TestTunerWindow::device_entries_table_data() {
+    QTest::addColumn<DeviceScan>("scan");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QVariantList>("data");
+    QTest::addColumn<int>("current");
+    const QString def = DEFAULT_INPUT_TEXT;
+    const QString g = GUITAR_PREFIX;
+    const QString o = OTHER_PREFIX;
+
+    QTest::newRow("query fails at once")
+        << DeviceScan{{}, false} << QStringList{def} << QVariantList{QVariant()} << 0;
+    QTest::newRow("nothing records") << DeviceScan{{{0, "HDMI out", 0}, {1, "Speakers", 0}}, true}
+                                     << QStringList{def} << QVariantList{QVariant()} << 0;
+    QTest::newRow("skipped device keeps indices")
+        << DeviceScan{{{0, "Mic", 1}, {1, "HDMI", 0}, {2, "Webcam", 2}}, true}
+        << QStringList{def, o + "Mic", o + "Webcam"} << QVariantList{QVariant(), 0, 2} << 0;
+    QTest::newRow("case-insensitive keyword")
+        << DeviceScan{{{0, "Mic", 1}, {1, "Front LINE IN", 2}}, true}
+        << QStringList{def, o + "Mic", g + "Front LINE IN"} << QVariantList{QVariant(), 0, 1} << 2;
+    QTest::newRow("keyword with a space")
+        << DeviceScan{{{3, "Mikrofon (USB Audio Device)", 1}}, true}
+        << QStringList{def, g + "Mikrofon (USB Audio Device)"} << QVariantList{QVariant(), 3} << 1;
+    QTest::newRow("first of several marked")
+        << DeviceScan{{{0, "Scarlett 2i2", 2}, {1, "Katana", 2}}, true}
+        << QStringList{def, g + "Scarlett 2i2", g + "Katana"} << QVariantList{QVariant(), 0, 1}
+        << 1;
+    QTest::newRow("keyword past the cut")
+        << DeviceScan{{{0, "An unusually long device name here: Guitar In", 1}}, true}
+        << QStringList{def, g + "An unusually long device name here:"}
+        << QVariantList{QVariant(), 0} << 1;
+    QTest::newRow("failure part-way keeps entries, no preselection")
+        << DeviceScan{{{0, "Mic", 1}, {1, "Guitar", 1}}, false}
+        << QStringList{def, o + "Mic", g + "Guitar"} << QVariantList{QVariant(), 0, 1} << 0;
+    QTest::newRow("bad bytes keep the device")
+        << DeviceScan{{{5, QString::fromUtf8("Line \xff\xfe"), 1}}, true}
+        << QStringList{def, g + QString::fromUtf8("Line \xff\xfe")} << QVariantList{QVariant(), 5}
+        << 1;
+}
+
+void TestTunerWindow::device_entries_table() {
+    QFETCH(DeviceScan, scan);
+    QFETCH(QStringList, texts);
+    QFETCH(QVariantList, data);
+    QFETCH(int, current);
+    const DeviceEntries got = device_entries(scan);
+    QStringList got_texts;
+    QVariantList got_data;
+    for (const DeviceEntry& e : got.entries) {
+        got_texts.append(e.text);
+        got_data.append(e.data);
+    }
+    QCOMPARE(got_texts, texts);
+    QCOMPARE(got_data.size(), data.size());
+    for (int i = 0; i < data.size(); ++i) {
+        QCOMPARE(got_data[i].isValid(), data[i].isValid());
+        if (data[i].isValid()) {
+            QCOMPARE(got_data[i].toInt(), data[i].toInt());
+        }
+    }
+    QCOMPARE(got.current, current);
+}
+
+void TestTunerWindow::device_names_cut_by_code_points() {
+    const QString exactly35 = QString(35, 'x');
+    QCOMPARE(cut_code_points(exactly35, 35), exactly35);
+    QCOMPARE(cut_code_points(exactly35 + "y", 35), exactly35);
+    // 34 letters and a character outside the BMP: 35 code points, 36 UTF-16 units.
+    const QString astral = QString(34, 'a') + QStringLiteral("🎸");
+    QCOMPARE(cut_code_points(astral, 35), astral);
+    QCOMPARE(cut_code_points(astral + "tail", 35), astral);
+    const QString cut = cut_code_points(QString(33, 'a') + QStringLiteral("🎸🎸🎸"), 35);
+    QCOMPARE(cut, QString(33, 'a') + QStringLiteral("🎸🎸"));
+    QVERIFY(!cut.back().isHighSurrogate());
+}
+
+QTEST_MAIN(TestTunerWindow)
+#include "test_tuner_window.moc"
