@@ -1,0 +1,273 @@
+// The tuner window end to end on real audio: a private PulseAudio server (from
+// with-pulse.sh) whose default source is the monitor of the sink we play into,
+// real PortAudio, real capture worker, real widgets.
+#include "audio/audio_thread.h"
+#include "audio/portaudio_session.h"
+#include "guitar_render.h"
+#include "pitch/pitch_detector.h"
+#include "pitch/tuning.h"
+#include "widgets/string_button.h"
+#include "widgets/waveform_widget.h"
+#include "window/tuner_window.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <portaudio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <map>
+#include <memory>
+#include <thread>
+
+using namespace tonkelo;
+
+namespace {
+
+// The read-out as it stood right after one result reached the window.
+struct Reading {
+    QString note, octave, cents, badge;
+    bool string5_checked = false;
+};
+
+int median(std::vector<int> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// What the detector reads, block by block, on the sustain of a rendering.
+std::vector<int> offline_cents(const std::vector<float>& samples, double target) {
+    const auto range = test::sustain_range(samples);
+    std::vector<int> cents;
+    for (std::size_t at = range.begin; at + BUFFER_FRAMES <= range.end; at += BUFFER_FRAMES) {
+        const double f = autocorrelate(std::span(samples).subspan(at, BUFFER_FRAMES), SAMPLE_RATE);
+        if (f > 50.0 && f < 1500.0) {
+            cents.push_back(cents_from_target(f, target));
+        }
+    }
+    return cents;
+}
+
+template <typename T> T most_common(const std::vector<T>& values) {
+    std::map<T, int> counts;
+    for (const T& v : values) {
+        ++counts[v];
+    }
+    return std::max_element(counts.begin(), counts.end(),
+                            [](auto& a, auto& b) { return a.second < b.second; })
+        ->first;
+}
+
+} // namespace
+
+class TestTunerWindowAudio : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void device_list_carries_real_indices();
+    void tunes_a_guitar_then_stops();
+    void closing_while_capturing_finishes_the_worker();
+    void server_death_offers_start_again();
+
+private:
+    QString render(const QString& name, int program, int note, double bend, double seconds,
+                   std::vector<float>* samples = nullptr);
+    void play(const QString& path);
+    bool playing() const { return _player && _player->state() != QProcess::NotRunning; }
+    void click_start(TunerWindow& w) {
+        QTest::mouseClick(w.findChild<QPushButton*>("start_btn"), Qt::LeftButton);
+    }
+    // Records the read-out after every result of the current worker.
+    void watch(TunerWindow& w, std::vector<Reading>& out);
+    QLabel* label(TunerWindow& w, const char* name) { return w.findChild<QLabel*>(name); }
+
+    std::unique_ptr<PortAudioSession> _pa;
+    QTemporaryDir _dir;
+    std::unique_ptr<QProcess> _player;
+};
+
+void TestTunerWindowAudio::initTestCase() {
+    if (qEnvironmentVariableIsEmpty("TONKELO_PULSE_PID")) {
+        QFAIL("run this test through with-pulse.sh");
+    }
+    QVERIFY(test::guitar_render_available());
+    _pa = std::make_unique<PortAudioSession>();
+    QVERIFY2(_pa->ok(), qPrintable(_pa->error_text()));
+    QVERIFY(_dir.isValid());
+}
+
+QString TestTunerWindowAudio::render(const QString& name, int program, int note, double bend,
+                                     double seconds, std::vector<float>* samples) {
+    const std::vector<float> s = test::render_guitar(program, note, bend, seconds);
+    const QString path = _dir.filePath(name);
+    test::write_wav_f32(path.toStdString(), s, SAMPLE_RATE);
+    if (samples) {
+        *samples = s;
+    }
+    return path;
+}
+
+void TestTunerWindowAudio::play(const QString& path) {
+    _player = std::make_unique<QProcess>();
+    _player->start("paplay", {"--device=" + qEnvironmentVariable("TONKELO_PULSE_SINK"), path});
+    QVERIFY(_player->waitForStarted());
+}
+
+void TestTunerWindowAudio::watch(TunerWindow& w, std::vector<Reading>& out) {
+    // Queued after the window's own connection, so it sees what that result did.
+    connect(w.audio_thread(), &AudioThread::pitch_detected, &w,
+            [this, &w, &out](double, AudioBlock) {
+                out.push_back({label(w, "note_lbl")->text(), label(w, "octave_lbl")->text(),
+                               label(w, "cents_lbl")->text(), label(w, "badge")->text(),
+                               w.findChild<StringButton*>("string_btn_1")->isChecked()});
+            });
+}
+
+void TestTunerWindowAudio::device_list_carries_real_indices() {
+    TunerWindow w;
+    auto* combo = w.findChild<QComboBox*>("device_combo");
+    QVERIFY(combo->count() >= 2); // PulseAudio's devices at least
+    QVERIFY(!combo->itemData(0).isValid());
+    for (int i = 1; i < combo->count(); ++i) {
+        const QVariant data = combo->itemData(i);
+        QVERIFY(data.isValid());
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(data.toInt());
+        QVERIFY(info);
+        QVERIFY(info->maxInputChannels > 0);
+        const QString name = QString::fromUtf8(info->name).left(35);
+        QVERIFY2(combo->itemText(i).endsWith(name), qPrintable(combo->itemText(i)));
+    }
+}
+
+void TestTunerWindowAudio::tunes_a_guitar_then_stops() {
+    TunerWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* combo = w.findChild<QComboBox*>("device_combo");
+    combo->setCurrentIndex(0); // the default input: the sink's monitor
+
+    // 1. A2 bent about -10 cents, on a steel-string guitar.
+    std::vector<float> flat;
+    const QString flat_path = render("a2_flat.wav", 25, 45, -10.0, 4.0, &flat);
+    const int expected = median(offline_cents(flat, 110.0));
+    QVERIFY2(expected < -5 && expected >= -15, qPrintable(QString::number(expected)));
+
+    click_start(w);
+    QVERIFY(w.audio_thread());
+    QCOMPARE(label(w, "status_lbl")->text(),
+             QStringLiteral("Wykrywanie gitary aktywne... Uderz w strunę! 🎸"));
+    std::vector<Reading> readings;
+    watch(w, readings);
+    play(flat_path);
+    QTRY_VERIFY_WITH_TIMEOUT(!playing(), 15000);
+    QTest::qWait(300);
+
+    QVERIFY2(readings.size() >= 40, qPrintable(QString::number(readings.size())));
+    std::vector<int> shown;
+    std::vector<QString> looks;
+    for (const Reading& r : readings) {
+        if (r.note == "A" && r.octave == "Oktawa 2") {
+            shown.push_back(QString(r.cents).remove(QStringLiteral(" ¢")).toInt());
+            looks.push_back(r.badge + (r.string5_checked ? " string5" : ""));
+        }
+    }
+    QVERIFY2(shown.size() * 10 >= readings.size() * 9,
+             qPrintable(QString("%1 of %2").arg(shown.size()).arg(readings.size())));
+    const int seen = median(shown);
+    qInfo("offline %+d cents, window %+d cents", expected, seen);
+    QVERIFY(std::abs(seen - expected) <= 2);
+    QCOMPARE(most_common(looks), QStringLiteral("↑  ZA NISKO string5"));
+
+    // 2. The same note in tune: its bend corrected by what the flat one read.
+    std::vector<float> tuned;
+    const QString tuned_path = render("a2.wav", 25, 45, -10.0 - expected, 4.0, &tuned);
+    QVERIFY(std::abs(median(offline_cents(tuned, 110.0))) <= 2);
+    readings.clear();
+    play(tuned_path);
+    QTRY_VERIFY_WITH_TIMEOUT(!playing(), 15000);
+    QTest::qWait(300);
+    std::vector<QString> badges;
+    for (const Reading& r : readings) {
+        badges.push_back(r.badge);
+    }
+    QVERIFY(!badges.empty());
+    QCOMPARE(most_common(badges), QStringLiteral("✓  NASTROJONA"));
+
+    // 3. Silence: the waiting look, while the strip still follows the input.
+    std::vector<float> hum = test::sine(110.0, 0.005, SAMPLE_RATE * 2);
+    const QString hum_path = _dir.filePath("hum.wav");
+    test::write_wav_f32(hum_path.toStdString(), hum, SAMPLE_RATE);
+    play(hum_path);
+    auto* wave = w.findChild<WaveformWidget*>("waveform");
+    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(wave->points().begin(), wave->points().end(),
+                                         [](float v) { return std::abs(v) > 0.002f; }),
+                             5000);
+    QCOMPARE(label(w, "note_lbl")->text(), QStringLiteral("—"));
+    QCOMPARE(label(w, "badge")->text(), QStringLiteral("CZEKA"));
+    const QList<float> before = wave->points();
+    QTRY_VERIFY_WITH_TIMEOUT(wave->points() != before, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!playing(), 10000);
+
+    // 4. STOP, with a result of the stopped worker still in the queue.
+    play(tuned_path);
+    QTRY_COMPARE_WITH_TIMEOUT(label(w, "note_lbl")->text(), QStringLiteral("A"), 5000);
+    AudioThread* worker = w.audio_thread();
+    std::thread([worker] { emit worker->pitch_detected(110.0, AudioBlock(2048, 0.1f)); }).join();
+    click_start(w);
+    QCOMPARE(w.audio_thread(), nullptr);
+    QCOMPARE(label(w, "status_lbl")->text(), QStringLiteral("Gitara wyłączona"));
+    QCOMPARE(w.findChild<QPushButton*>("start_btn")->text(),
+             QStringLiteral("🎸  START — Włącz Gitarę"));
+    QTest::qWait(500);
+    QCOMPARE(label(w, "note_lbl")->text(), QStringLiteral("—"));
+    QCOMPARE(label(w, "cents_lbl")->text(), QStringLiteral("— ¢"));
+    QCOMPARE(wave->points(), QList<float>(512, 0.0f));
+    _player->kill();
+    _player->waitForFinished();
+}
+
+void TestTunerWindowAudio::closing_while_capturing_finishes_the_worker() {
+    TunerWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.findChild<QComboBox*>("device_combo")->setCurrentIndex(0);
+    click_start(w);
+    AudioThread* worker = w.audio_thread();
+    QVERIFY(worker);
+    QSignalSpy silence(worker, &AudioThread::silence);
+    QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 5000);
+    QVERIFY(w.close());
+    QVERIFY(!w.isVisible());
+    QVERIFY(worker->isFinished());
+}
+
+void TestTunerWindowAudio::server_death_offers_start_again() {
+    TunerWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.findChild<QComboBox*>("device_combo")->setCurrentIndex(0);
+    click_start(w);
+    QSignalSpy silence(w.audio_thread(), &AudioThread::silence);
+    QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 5000);
+
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(::kill(qEnvironmentVariable("TONKELO_PULSE_PID").toInt(), SIGKILL), 0);
+    auto* start = w.findChild<QPushButton*>("start_btn");
+    QTRY_COMPARE_WITH_TIMEOUT(start->text(), QStringLiteral("🎸  START — Włącz Gitarę"), 3000);
+    qInfo("START offered %lld ms after the server died: %s", clock.elapsed(),
+          qPrintable(label(w, "status_lbl")->text()));
+    QVERIFY(clock.elapsed() < 1500);
+    QVERIFY(label(w, "status_lbl")->text().startsWith(QStringLiteral("❌ Błąd audio: ")));
+    QCOMPARE(w.audio_thread(), nullptr);
+}
+
+QTEST_MAIN(TestTunerWindowAudio)
+#include "test_tuner_window_audio.moc"
