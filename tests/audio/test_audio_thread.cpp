@@ -2,9 +2,9 @@
 // whose default source is the monitor of the null sink we play into.
 #include "audio/audio_thread.h"
 #include "audio/portaudio_session.h"
+#include "guitar_render.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMutex>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -14,7 +14,6 @@
 #include <cmath>
 #include <csignal>
 #include <memory>
-#include <numbers>
 #include <vector>
 
 using namespace tonkelo;
@@ -72,42 +71,6 @@ private:
     std::vector<std::pair<qint64, QString>> _failures;
 };
 
-// A plucked-string-like tone: a fundamental with a few harmonics, as mono
-// 32-bit float WAV at 44.1 kHz.
-bool write_tone(const QString& path, double freq, double seconds) {
-    const int n = static_cast<int>(seconds * SAMPLE_RATE);
-    std::vector<float> samples(n);
-    const double amps[] = {0.30, 0.20, 0.12, 0.08};
-    for (int i = 0; i < n; ++i) {
-        double v = 0.0;
-        for (int h = 0; h < 4; ++h) {
-            v += amps[h] * std::sin(2.0 * std::numbers::pi * freq * (h + 1) * i / SAMPLE_RATE);
-        }
-        samples[i] = static_cast<float>(v);
-    }
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    auto u32 = [&](quint32 v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](quint16 v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    const quint32 data_bytes = static_cast<quint32>(n * 4);
-    f.write("RIFF");
-    u32(36 + data_bytes);
-    f.write("WAVEfmt ");
-    u32(16);
-    u16(3); // IEEE float
-    u16(1);
-    u32(SAMPLE_RATE);
-    u32(SAMPLE_RATE * 4);
-    u16(4);
-    u16(32);
-    f.write("data");
-    u32(data_bytes);
-    f.write(reinterpret_cast<const char*>(samples.data()), data_bytes);
-    return true;
-}
-
 double cents(double f, double ref) {
     return 1200.0 * std::log2(f / ref);
 }
@@ -140,7 +103,10 @@ void TestAudioThread::initTestCase() {
     QVERIFY2(_pa->ok(), qPrintable(_pa->error_text()));
     QVERIFY(_dir.isValid());
     _tone = _dir.filePath("a2.wav");
-    QVERIFY(write_tone(_tone, 110.0, 4.0));
+    // A plucked-string-like tone: a fundamental of 110 Hz with a few harmonics.
+    const double harmonics[] = {0.30, 0.20, 0.12, 0.08};
+    test::write_wav_f32(_tone.toStdString(), test::harmonic_tone(110.0, harmonics, 4 * SAMPLE_RATE),
+                        SAMPLE_RATE);
 }
 
 void TestAudioThread::silence_is_reported_with_its_samples() {
