@@ -270,4 +270,4 @@ void TestTunerWindowAudio::server_death_offers_start_again() {
 }
 
 QTEST_MAIN(TestTunerWindowAudio)
-#include "test_tuner_window_audio.moc"
+#include "tuner_window_audio_test.moc"

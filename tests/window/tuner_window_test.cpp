@@ -364,4 +364,4 @@ void TestTunerWindow::device_names_cut_by_code_points() {
 }
 
 QTEST_MAIN(TestTunerWindow)
-#include "test_tuner_window.moc"
+#include "tuner_window_test.moc"

@@ -229,4 +229,4 @@ void TestAudioThread::server_death_is_reported() {
 }
 
 QTEST_GUILESS_MAIN(TestAudioThread)
-#include "test_audio_thread.moc"
+#include "audio_thread_test.moc"
