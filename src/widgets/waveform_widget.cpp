@@ -1,0 +1,71 @@
+#include "widgets/waveform_widget.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+
+#include <algorithm>
+
+namespace tonkelo {
+
+WaveformWidget::WaveformWidget(QWidget* parent)
+    : QWidget(parent) {
+    setFixedHeight(70);
+    setMinimumWidth(300);
+}
+
+void WaveformWidget::set_data(std::span<const float> block) {
+    // Strided so that a 2048-sample capture block spans the strip; longer blocks are
+    // cut at 512 points, which bounds the cost of a paint.
+    const std::size_t n = block.size();
+    const std::size_t step = std::max<std::size_t>(1, n / MAX_POINTS);
+    QList<float> points;
+    points.reserve(std::min<qsizetype>(MAX_POINTS, static_cast<qsizetype>(n)));
+    for (std::size_t i = 0; i < n && points.size() < MAX_POINTS; i += step) {
+        points.append(block[i]);
+    }
+    _data = std::move(points);
+    update();
+}
+
+void WaveformWidget::set_data(const QList<float>& block) {
+    set_data(std::span<const float>(block.constData(), static_cast<std::size_t>(block.size())));
+}
+
+void WaveformWidget::paintEvent(QPaintEvent* /*event*/) {
+    const double w = width();
+    const double h = height();
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(0, 0, 0, 80));
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(0, 0, w, h), 10, 10);
+
+    const qsizetype n = _data.size();
+    if (n < 2) {
+        painter.end();
+        return;
+    }
+
+    QLinearGradient gradient(0, 0, w, 0);
+    gradient.setColorAt(0.0, QColor(QRgb{0x4b3fcc}));
+    gradient.setColorAt(0.5, QColor(QRgb{0x7c6aff}));
+    gradient.setColorAt(1.0, QColor(QRgb{0x4b3fcc}));
+    painter.setPen(QPen(QBrush(gradient), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+
+    const double mid = h / 2.0;
+    const double scale = (h / 2.0 - 4.0) * 0.8;
+    QPainterPath path;
+    path.moveTo(0.0, mid - _data[0] * scale);
+    for (qsizetype i = 1; i < n; ++i) {
+        path.lineTo(static_cast<double>(i) * w / static_cast<double>(n), mid - _data[i] * scale);
+    }
+    // The plate's brush is deliberately left set: the regions between the line and the
+    // chord that closes the path fill darker, which is part of the strip's look.
+    painter.drawPath(path);
+    painter.end();
+}
+
+} // namespace tonkelo

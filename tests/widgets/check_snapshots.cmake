@@ -1,0 +1,36 @@
+# Runs the snapshot tool into a fresh folder and checks that it wrote the components'
+# PNGs. Called as: cmake -DTOOL=... -DOUT=... -P check_snapshots.cmake
+
+set(expected
+    meter_rest meter_m50 meter_m12 meter_0 meter_p3 meter_p25 meter_p55 meter_inactive
+    waveform_flat waveform_guitar
+    string_normal string_hovered string_checked)
+
+# The tool must choose the offscreen platform by itself.
+unset(ENV{QT_QPA_PLATFORM})
+
+execute_process(COMMAND ${TOOL} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+if(NOT rc EQUAL 2)
+    message(FATAL_ERROR "without a folder the tool should exit with 2, got ${rc}")
+endif()
+
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${TOOL} ${OUT}/nested RESULT_VARIABLE rc OUTPUT_VARIABLE printed)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "tonkelo-snapshots failed with ${rc}")
+endif()
+
+foreach(name IN LISTS expected)
+    set(png ${OUT}/nested/${name}.png)
+    if(NOT EXISTS ${png})
+        message(FATAL_ERROR "missing ${png}")
+    endif()
+    file(READ ${png} signature LIMIT 8 HEX)
+    if(NOT signature STREQUAL "89504e470d0a1a0a")
+        message(FATAL_ERROR "${png} is not a PNG")
+    endif()
+    string(FIND "${printed}" "${png}" at)
+    if(at LESS 0)
+        message(FATAL_ERROR "the tool did not print ${png}")
+    endif()
+endforeach()

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "widgets/palette.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+// Small helpers for checking what a widget painted, pixel by pixel.
+namespace tonkelo::test {
+
+// Renders only what the widget paints itself, over a known background, so that
+// anything it leaves unpainted keeps the background colour.
+inline QImage render(QWidget& widget, const QSize& size, const QColor& background = C_SURFACE) {
+    widget.resize(size);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// Largest per-channel difference.
+inline int distance(const QColor& a, const QColor& b) {
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                     std::abs(a.blue() - b.blue())});
+}
+
+// `over` painted with the given coverage (or opacity) on an opaque `under`.
+inline QColor blend(const QColor& over, const QColor& under, double alpha) {
+    auto mix = [alpha](int o, int u) {
+        return static_cast<int>(std::lround(o * alpha + u * (1 - alpha)));
+    };
+    return {mix(over.red(), under.red()), mix(over.green(), under.green()),
+            mix(over.blue(), under.blue())};
+}
+
+// Smallest distance to `expected` in the 3 x 3 pixels around `p`: thin antialiased
+// strokes rarely cover the one pixel a computed point falls in completely.
+inline int nearest(const QImage& image, QPoint p, const QColor& expected) {
+    int best = 256;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QPoint q = p + QPoint(dx, dy);
+            if (image.rect().contains(q)) {
+                best = std::min(best, distance(image.pixelColor(q), expected));
+            }
+        }
+    }
+    return best;
+}
+
+inline QString describe(const QImage& image, QPoint p, const QColor& expected) {
+    return QStringLiteral("pixel (%1, %2) is %3, expected %4")
+        .arg(p.x())
+        .arg(p.y())
+        .arg(image.pixelColor(p).name(), expected.name());
+}
+
+} // namespace tonkelo::test

@@ -1,0 +1,206 @@
+#include "widgets/waveform_widget.h"
+
+#include "pixels.h"
+#include "widgets/palette.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+using namespace tonkelo;
+using namespace tonkelo::test;
+
+namespace {
+
+const QSize STRIP(460, 70);
+
+// The plate is black at alpha 80; where the path's fill overlaps it, it is laid twice.
+const QColor PLATE = blend(Qt::black, C_SURFACE, 80 / 255.0);
+const QColor DARKER = blend(Qt::black, PLATE, 80 / 255.0);
+
+// The line's gradient runs dark-bright-dark across the width.
+QColor line_at(double x, double w) {
+    const double t = x / w;
+    const double u = t <= 0.5 ? t * 2 : (1 - t) * 2;
+    return blend(QColor(QRgb{0x7c6aff}), QColor(QRgb{0x4b3fcc}), u);
+}
+
+QList<float> constant(qsizetype n, float value) {
+    return QList<float>(n, value);
+}
+
+} // namespace
+
+class WaveformWidgetTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void starts_flat_at_fixed_height() {
+        WaveformWidget strip;
+        QCOMPARE(strip.points(), QList<float>(512, 0.0f));
+        QCOMPARE(strip.minimumHeight(), 70);
+        QCOMPARE(strip.maximumHeight(), 70);
+        QCOMPARE(strip.minimumWidth(), 300);
+    }
+
+    // Samples are numbered by their value, so the points shown name their indices.
+    void selects_points_data() {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("count");
+        QTest::newRow("empty") << 0 << 1 << 0;
+        QTest::newRow("one sample") << 1 << 1 << 1;
+        QTest::newRow("short block") << 300 << 1 << 300;
+        QTest::newRow("just under two steps") << 1000 << 1 << 512;
+        QTest::newRow("step 2, cut short") << 1500 << 2 << 512;
+        QTest::newRow("step 3") << 1536 << 3 << 512;
+        QTest::newRow("capture block") << 2048 << 4 << 512;
+        QTest::newRow("capture block plus three") << 2051 << 4 << 512;
+    }
+
+    void selects_points() {
+        QFETCH(int, n);
+        QFETCH(int, step);
+        QFETCH(int, count);
+        std::vector<float> block(n);
+        for (int i = 0; i < n; ++i) {
+            block[i] = float(i);
+        }
+        QList<float> expected;
+        for (int k = 0; k < count; ++k) {
+            expected.append(float(k * step));
+        }
+
+        WaveformWidget strip;
+        strip.set_data(std::span<const float>(block));
+        QCOMPARE(strip.points(), expected);
+
+        WaveformWidget from_list;
+        from_list.set_data(QList<float>(block.begin(), block.end()));
+        QCOMPARE(from_list.points(), expected);
+    }
+
+    void a_new_block_replaces_the_last() {
+        WaveformWidget strip;
+        strip.set_data(constant(2048, 0.5f));
+        strip.set_data(constant(3, -0.25f));
+        QCOMPARE(strip.points(), constant(3, -0.25f));
+    }
+
+    // 512 zeros lie on the centre line, y = 35; the 1.8-pixel line covers 90 % of the
+    // two pixel rows beside it and encloses nothing, so the plate stays even.
+    void flat_line_at_mid_height() {
+        WaveformWidget strip;
+        strip.set_data(constant(512, 0.0f));
+        const QImage image = render(strip, STRIP);
+        for (int x : {40, 230, 400}) {
+            const QColor line = blend(line_at(x + 0.5, STRIP.width()), PLATE, 0.9);
+            for (int y : {34, 35}) {
+                QVERIFY2(distance(image.pixelColor(x, y), line) <= 4,
+                         qPrintable(describe(image, {x, y}, line)));
+            }
+            for (int y : {12, 30, 40, 58}) {
+                QVERIFY2(distance(image.pixelColor(x, y), PLATE) <= 2,
+                         qPrintable(describe(image, {x, y}, PLATE)));
+            }
+        }
+    }
+
+    // +1 lands at y = 10.2 and -1 at y = 59.8; the last of n points lies one step
+    // short of the right edge, here at x = 345 for four points at w = 460.
+    void scale_and_spacing_data() {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<int>("row");
+        QTest::newRow("+1") << 1.0f << 10;
+        QTest::newRow("-1") << -1.0f << 59;
+    }
+
+    void scale_and_spacing() {
+        QFETCH(float, value);
+        QFETCH(int, row);
+        WaveformWidget strip;
+        strip.set_data(constant(4, value));
+        const QImage image = render(strip, STRIP);
+        for (int x : {3, 120, 230, 340}) {
+            const QColor line = line_at(x + 0.5, STRIP.width());
+            QVERIFY2(distance(image.pixelColor(x, row), line) <= 4,
+                     qPrintable(describe(image, {x, row}, line)));
+        }
+        for (int x : {350, 400}) {
+            QVERIFY2(distance(image.pixelColor(x, row), PLATE) <= 2,
+                     qPrintable(describe(image, {x, row}, PLATE)));
+        }
+        QVERIFY2(distance(image.pixelColor(230, 35), PLATE) <= 2,
+                 qPrintable(describe(image, {230, 35}, PLATE)));
+    }
+
+    // A width change respaces the points at the next paint.
+    void follows_the_width() {
+        WaveformWidget strip;
+        strip.set_data(constant(4, 1.0f));
+        const QImage image = render(strip, QSize(800, 70));
+        QVERIFY(distance(image.pixelColor(590, 10), line_at(590.5, 800)) <= 4);
+        QVERIFY(distance(image.pixelColor(610, 10), PLATE) <= 2);
+    }
+
+    void too_few_points_show_the_plate_alone_data() {
+        QTest::addColumn<int>("n");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("one sample") << 1;
+    }
+
+    void too_few_points_show_the_plate_alone() {
+        QFETCH(int, n);
+        WaveformWidget strip;
+        strip.set_data(constant(n, 0.0f));
+        const QImage image = render(strip, STRIP);
+        for (int x : {0, 1, 230}) {
+            for (int y : {34, 35}) {
+                QVERIFY2(distance(image.pixelColor(x, y), PLATE) <= 2,
+                         qPrintable(describe(image, {x, y}, PLATE)));
+            }
+        }
+    }
+
+    // The plate's corners are rounded off: the background shows at the very corners.
+    void rounded_plate() {
+        WaveformWidget strip;
+        const QImage image = render(strip, STRIP);
+        for (QPoint p : {QPoint(0, 0), QPoint(459, 0), QPoint(0, 69), QPoint(459, 69)}) {
+            QCOMPARE(image.pixelColor(p), C_SURFACE);
+        }
+        QVERIFY(distance(image.pixelColor(10, 2), PLATE) <= 2);
+        QVERIFY(distance(image.pixelColor(2, 60), PLATE) <= 2);
+    }
+
+    // One sine period: the humps above and below the centre line are closed by the chord
+    // back to the first point, and show darker than the plate on the other side.
+    void enclosed_areas_fill_darker() {
+        QList<float> period(512);
+        for (qsizetype i = 0; i < period.size(); ++i) {
+            period[i] = float(0.8 * std::sin(2 * std::numbers::pi * double(i) / 512.0));
+        }
+        WaveformWidget strip;
+        strip.set_data(period);
+        const QImage image = render(strip, STRIP);
+        struct Probe {
+            QPoint p;
+            QColor color;
+        };
+        const Probe probes[] = {
+            {{115, 25}, DARKER},
+            {{115, 45}, PLATE},
+            {{345, 45}, DARKER},
+            {{345, 25}, PLATE},
+        };
+        for (const Probe& probe : probes) {
+            QVERIFY2(distance(image.pixelColor(probe.p), probe.color) <= 2,
+                     qPrintable(describe(image, probe.p, probe.color)));
+        }
+    }
+};
+
+QTEST_MAIN(WaveformWidgetTest)
+#include "waveform_widget_test.moc"

@@ -1,0 +1,173 @@
+// Renders the display components in their key states to PNG files, so that a developer
+// can look at them without audio hardware or a display.
+
+#include "widgets/meter_widget.h"
+#include "widgets/palette.h"
+#include "widgets/string_button.h"
+#include "widgets/waveform_widget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QList>
+#include <QTextStream>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+namespace {
+
+using namespace tonkelo;
+
+class Snapshots {
+public:
+    explicit Snapshots(const QDir& dir)
+        : _dir(dir) {}
+
+    // Renders the widget alone on the card colour it sits on in the window.
+    bool save(QWidget& widget, const QSize& size, const QString& name) {
+        widget.resize(size);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(C_SURFACE);
+        widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QString path = _dir.filePath(name + QStringLiteral(".png"));
+        if (!image.save(path)) {
+            QTextStream(stderr) << "cannot write " << path << '\n';
+            return false;
+        }
+        QTextStream(stdout) << path << '\n';
+        return true;
+    }
+
+private:
+    QDir _dir;
+};
+
+void settle(MeterWidget& meter) {
+    for (int i = 0; i < 400; ++i) {
+        meter._animate();
+    }
+}
+
+bool meter_group(Snapshots& out) {
+    bool ok = true;
+    const QSize size(380, 200);
+    {
+        MeterWidget meter;
+        ok &= out.save(meter, size, QStringLiteral("meter_rest"));
+    }
+    const QList<std::pair<int, QString>> deviations{
+        {-50, QStringLiteral("m50")}, {-12, QStringLiteral("m12")}, {0, QStringLiteral("0")},
+        {3, QStringLiteral("p3")},    {25, QStringLiteral("p25")},  {55, QStringLiteral("p55")},
+    };
+    for (const auto& [cents, tag] : deviations) {
+        MeterWidget meter;
+        meter.set_cents(cents);
+        settle(meter);
+        ok &= out.save(meter, size, QStringLiteral("meter_%1").arg(tag));
+    }
+    {
+        // Grey at once, still where it stood: reset does not move the needle by itself.
+        MeterWidget meter;
+        meter.set_cents(25);
+        settle(meter);
+        meter.reset();
+        ok &= out.save(meter, size, QStringLiteral("meter_inactive"));
+    }
+    {
+        // Wider than twice its height: the scale touches the top edge.
+        MeterWidget meter;
+        meter.set_cents(-12);
+        settle(meter);
+        ok &= out.save(meter, QSize(460, 230), QStringLiteral("meter_m12_460x230"));
+    }
+    return ok;
+}
+
+QList<float> guitar_block() {
+    // A decaying low E with a couple of overtones, as one 2048-sample capture block.
+    QList<float> block(2048);
+    const double rate = 44100.0;
+    const double f = 82.41;
+    for (qsizetype i = 0; i < block.size(); ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double a = 2.0 * std::numbers::pi * f * t;
+        const double v = 0.6 * std::sin(a) + 0.25 * std::sin(2 * a + 0.4) + 0.12 * std::sin(3 * a);
+        block[i] = static_cast<float>(v * std::exp(-t * 6.0));
+    }
+    return block;
+}
+
+bool waveform_group(Snapshots& out) {
+    bool ok = true;
+    const QSize size(460, 70);
+    {
+        WaveformWidget strip;
+        ok &= out.save(strip, size, QStringLiteral("waveform_flat"));
+    }
+    {
+        WaveformWidget strip;
+        strip.set_data(guitar_block());
+        ok &= out.save(strip, size, QStringLiteral("waveform_guitar"));
+    }
+    return ok;
+}
+
+bool string_button_group(Snapshots& out) {
+    bool ok = true;
+    const QSize size(56, 56);
+    {
+        StringButton button(QStringLiteral("E"), 6);
+        ok &= out.save(button, size, QStringLiteral("string_normal"));
+    }
+    {
+        StringButton button(QStringLiteral("A"), 5);
+        // Rendering looks only at the pointer flag, which Qt keeps for enter and leave.
+        button.setAttribute(Qt::WA_UnderMouse);
+        ok &= out.save(button, size, QStringLiteral("string_hovered"));
+    }
+    {
+        StringButton button(QStringLiteral("e"), 1);
+        button.setChecked(true);
+        ok &= out.save(button, size, QStringLiteral("string_checked"));
+    }
+    {
+        StringButton button(QStringLiteral("B"), 2);
+        button.setChecked(true);
+        button.setAttribute(Qt::WA_UnderMouse);
+        ok &= out.save(button, size, QStringLiteral("string_checked_hovered"));
+    }
+    return ok;
+}
+
+// Each group renders one component; later components add their own group here.
+const QList<std::function<bool(Snapshots&)>> GROUPS{
+    meter_group,
+    waveform_group,
+    string_button_group,
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        QTextStream(stderr) << "usage: tonkelo-snapshots DIR\n";
+        return 2;
+    }
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    if (!QDir().mkpath(path)) {
+        QTextStream(stderr) << "cannot create " << path << '\n';
+        return 1;
+    }
+    Snapshots out{QDir(path)};
+    bool ok = true;
+    for (const auto& group : GROUPS) {
+        ok &= group(out);
+    }
+    return ok ? 0 : 1;
+}
