@@ -1,0 +1,55 @@
+#pragma once
+
+// The detector's building blocks, exposed for tests and tools.
+
+#include <cstddef>
+#include <span>
+
+namespace tonkelo::detail {
+
+// c[k] = scale * values[k] = sum over j of y[j] * y[j + k]. The values are
+// computed in single precision on a copy of y scaled by a power of two, so
+// that neither huge nor tiny samples overflow or underflow; `scale` undoes it.
+struct Autocorrelation {
+    std::span<const float> values;
+    double scale = 1.0;
+
+    std::size_t size() const { return values.size(); }
+    double operator[](std::size_t k) const { return values[k] * scale; }
+};
+
+// Smallest power of two that is at least `n` (1 for n <= 1).
+std::size_t fft_size_for(std::size_t n);
+
+// The autocorrelation of y for lags 0 .. y.size() - 1, computed through FFTW on
+// y zero-padded to fft_size_for(2 * y.size()) samples, so that the circular
+// wrap never reaches a kept lag. y must hold finite samples. The values live in
+// per-thread storage, valid until the next call on the same thread with the
+// same FFT size; after the first call for a size the thread allocates nothing.
+// Empty for an empty y (or one too long to transform).
+Autocorrelation autocorrelation(std::span<const float> y);
+
+// Direct sums in double precision over j = 0 .. y.size() - 1 - k.
+double cross_sum(std::span<const float> y, std::size_t k);  // sum y[j] * y[j + k]
+double energy_sum(std::span<const float> y, std::size_t k); // sum y[j]^2 + y[j + k]^2
+
+// The normalised square difference function of y,
+//   n(k) = 2 * cross_sum(y, k) / energy_sum(y, k)   (0 where the divisor is 0),
+// at lags near a starting lag: the three around it come from one pass over y,
+// the divisors of nearby lags from the one at the start by single steps.
+class NormalisedAround {
+public:
+    // `energy` is the sum of y[j]^2; 1 <= k <= y.size() - 2.
+    NormalisedAround(std::span<const float> y, double energy, std::size_t k);
+    double value(std::size_t k) const; // any lag below y.size()
+
+private:
+    double divisor(std::size_t k) const;
+
+    std::span<const float> y_;
+    std::size_t base_;
+    double base_divisor_;
+    double cross_[3]; // at base_ - 1, base_, base_ + 1
+};
+
+} // namespace tonkelo::detail

@@ -1,0 +1,145 @@
+#include "pitch/pitch_detector.h"
+
+#include "pitch/autocorrelation.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace tonkelo {
+
+namespace {
+
+// Edges louder than this are cut away, so the kept part starts and ends near
+// a quiet sample.
+constexpr double TRIM_LEVEL = 0.2;
+constexpr std::size_t MIN_KEPT = 10;
+
+// Integer key that orders like the float it is made of (for non-NaN values);
+// integer maxima vectorise where float ones do not.
+std::int32_t order_key(float v) {
+    std::int32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits ^ ((bits >> 31) & 0x7fffffff);
+}
+
+// First index from `from` on that holds the largest value.
+std::size_t first_largest(std::span<const float> v, std::size_t from) {
+    std::int32_t top = order_key(v[from]);
+    for (std::size_t k = from + 1; k < v.size(); ++k) {
+        const std::int32_t key = order_key(v[k]);
+        top = key > top ? key : top;
+    }
+    std::size_t k = from;
+    while (order_key(v[k]) != top) {
+        ++k;
+    }
+    return k;
+}
+
+double squares(std::span<const float> x) {
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    std::size_t i = 0;
+    for (; i + 4 <= x.size(); i += 4) {
+        s0 += double(x[i]) * x[i];
+        s1 += double(x[i + 1]) * x[i + 1];
+        s2 += double(x[i + 2]) * x[i + 2];
+        s3 += double(x[i + 3]) * x[i + 3];
+    }
+    for (; i < x.size(); ++i) {
+        s0 += double(x[i]) * x[i];
+    }
+    return (s0 + s1) + (s2 + s3);
+}
+
+} // namespace
+
+double autocorrelate(std::span<const float> buf, int sr) {
+    const std::size_t count = buf.size();
+    if (count == 0 || sr <= 0) {
+        return -1.0;
+    }
+
+    // The trimming reads only the edges; doing it first lets one pass over the
+    // block give both its energy and that of the kept part.
+    std::size_t r1 = 0;
+    std::size_t r2 = count - 1;
+    const std::size_t half = count / 2;
+    for (std::size_t i = 0; i < half; ++i) {
+        if (std::abs(static_cast<double>(buf[i])) < TRIM_LEVEL) {
+            r1 = i;
+            break;
+        }
+    }
+    for (std::size_t i = 1; i < half; ++i) {
+        if (std::abs(static_cast<double>(buf[count - i])) < TRIM_LEVEL) {
+            r2 = count - i;
+            break;
+        }
+    }
+    const std::size_t n = r2 - r1;
+    const std::span<const float> y = buf.subspan(r1, n);
+    const double kept_energy = squares(y);
+    const double energy = squares(buf.first(r1)) + kept_energy + squares(buf.subspan(r2));
+    // A NaN or an infinity anywhere makes the sum non-finite; finite floats
+    // cannot overflow a double sum of squares.
+    if (!std::isfinite(energy) || std::sqrt(energy / static_cast<double>(count)) < MIN_RMS) {
+        return -1.0;
+    }
+    if (n < MIN_KEPT) {
+        return -1.0;
+    }
+
+    // Scaled by a positive constant, which changes no comparison below.
+    const std::span<const float> c = detail::autocorrelation(y).values;
+    if (c.size() != n) {
+        return -1.0;
+    }
+    std::size_t d = 0;
+    while (d < n - 1 && c[d] > c[d + 1]) {
+        ++d;
+    }
+    if (d >= n - 1) {
+        return -1.0;
+    }
+    std::size_t m = first_largest(c, d);
+    if (m == 0 || m >= n - 1) {
+        return -1.0;
+    }
+
+    // The raw autocorrelation falls with the lag, which drags its peak towards
+    // shorter periods; its normalised form does not. The few values needed
+    // are summed directly in double precision.
+    detail::NormalisedAround around(y, kept_energy, m);
+    double left = around.value(m - 1);
+    double here = around.value(m);
+    double right = around.value(m + 1);
+    while (right > here && m + 1 <= n - 2) {
+        ++m;
+        left = here;
+        here = right;
+        right = around.value(m + 1);
+    }
+    while (left > here && m - 1 >= 1) {
+        --m;
+        right = here;
+        here = left;
+        left = around.value(m - 1);
+    }
+    // Still rising at the end of the lag range: the peak lies beyond it.
+    if (left > here || right > here) {
+        return -1.0;
+    }
+    const double a = (left + right - 2.0 * here) / 2.0;
+    const double b = (right - left) / 2.0;
+    const double offset = a != 0.0 ? -b / (2.0 * a) : 0.0;
+    const double period = static_cast<double>(m) + offset;
+    // A period under two samples lies above the Nyquist frequency.
+    if (!(period >= 2.0)) {
+        return -1.0;
+    }
+    return static_cast<double>(sr) / period;
+}
+
+} // namespace tonkelo

@@ -1,0 +1,427 @@
+#include "pitch/autocorrelation.h"
+#include "pitch/pitch_detector.h"
+
+#include "guitar_render.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace tonkelo {
+namespace {
+
+constexpr int SR = 44100;
+constexpr std::size_t BLOCK = 2048;
+
+using test::cents_between;
+using test::harmonic_tone;
+using test::sine;
+
+// The detector as first written down, with direct double sums throughout:
+// the model the fast one must match.
+double slow_detector(std::span<const float> x, int sr) {
+    const std::size_t N = x.size();
+    if (N == 0) {
+        return -1.0;
+    }
+    double e = 0.0;
+    for (float v : x) {
+        e += double(v) * v;
+    }
+    if (!std::isfinite(e) || std::sqrt(e / N) < MIN_RMS) {
+        return -1.0;
+    }
+    std::size_t r1 = 0, r2 = N - 1;
+    for (std::size_t i = 0; i < N / 2; ++i) {
+        if (std::abs(x[i]) < 0.2f) {
+            r1 = i;
+            break;
+        }
+    }
+    for (std::size_t i = 1; i < N / 2; ++i) {
+        if (std::abs(x[N - i]) < 0.2f) {
+            r2 = N - i;
+            break;
+        }
+    }
+    const std::size_t n = r2 - r1;
+    if (n < 10) {
+        return -1.0;
+    }
+    const float* y = x.data() + r1;
+    std::vector<double> c(n), nsdf(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        double s = 0.0, q = 0.0;
+        for (std::size_t j = 0; j + k < n; ++j) {
+            s += double(y[j]) * y[j + k];
+            q += double(y[j]) * y[j] + double(y[j + k]) * y[j + k];
+        }
+        c[k] = s;
+        nsdf[k] = q > 0.0 ? 2.0 * s / q : 0.0;
+    }
+    std::size_t d = 0;
+    while (d < n - 1 && c[d] > c[d + 1]) {
+        ++d;
+    }
+    if (d >= n - 1) {
+        return -1.0;
+    }
+    std::size_t m = d;
+    for (std::size_t k = d; k < n; ++k) {
+        if (c[k] > c[m]) {
+            m = k;
+        }
+    }
+    if (m == 0 || m >= n - 1) {
+        return -1.0;
+    }
+    for (;;) {
+        if (m + 1 <= n - 2 && nsdf[m + 1] > nsdf[m]) {
+            ++m;
+        } else if (m - 1 >= 1 && nsdf[m - 1] > nsdf[m]) {
+            --m;
+        } else {
+            break;
+        }
+    }
+    const double x1 = nsdf[m - 1], x2 = nsdf[m], x3 = nsdf[m + 1];
+    if (x1 > x2 || x3 > x2) {
+        return -1.0;
+    }
+    const double a = (x1 + x3 - 2 * x2) / 2, b = (x3 - x1) / 2;
+    const double t = m + (a != 0.0 ? -b / (2 * a) : 0.0);
+    return t >= 2.0 ? sr / t : -1.0;
+}
+
+std::vector<float> constant(std::size_t n, float v) {
+    return std::vector<float>(n, v);
+}
+
+// --- No pitch -------------------------------------------------------------
+
+TEST(Autocorrelate, BlocksWithoutPitchGiveMinusOne) {
+    std::vector<float> gap = constant(BLOCK, 0.5f);
+    gap[1020] = 0.0f;
+    gap[1028] = 0.0f;
+    struct Case {
+        const char* what;
+        std::vector<float> block;
+    };
+    const Case cases[] = {
+        {"silence", constant(BLOCK, 0.0f)},
+        {"too quiet: 110 Hz at peak 0.0135", sine(110.0, 0.0135, BLOCK)},
+        {"constant: falls to the last lag", constant(BLOCK, 0.5f)},
+        {"negative constant", constant(BLOCK, -0.7f)},
+        {"eight samples left after trimming", gap},
+        {"empty", {}},
+        {"one sample", constant(1, 0.5f)},
+        {"ten samples", sine(4410.0, 0.5, 10)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(autocorrelate(c.block, SR), -1.0) << c.what;
+    }
+}
+
+TEST(Autocorrelate, ReadsAPeriodOfTwoSamplesAsTheNyquistFrequency) {
+    std::vector<float> v(BLOCK);
+    for (std::size_t i = 0; i < BLOCK; ++i) {
+        v[i] = i % 2 ? 0.1f : -0.1f;
+    }
+    EXPECT_EQ(autocorrelate(v, SR), SR / 2.0);
+}
+
+TEST(Autocorrelate, LevelGateIsStrictlyBelowMinRms) {
+    // A square wave of amplitude a has RMS a; just above the gate it is read.
+    auto square = [](float a) {
+        std::vector<float> v(BLOCK);
+        for (std::size_t i = 0; i < BLOCK; ++i) {
+            v[i] = (i / 50) % 2 ? a : -a;
+        }
+        return v;
+    };
+    EXPECT_EQ(autocorrelate(square(0.0099f), SR), -1.0);
+    EXPECT_NEAR(autocorrelate(square(0.0101f), SR), SR / 100.0, 0.5);
+}
+
+TEST(Autocorrelate, NonFiniteSamplesGiveMinusOne) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float bad : {nan, inf, -inf}) {
+        for (std::size_t at : {std::size_t{0}, std::size_t{700}, BLOCK - 1}) {
+            std::vector<float> block = sine(110.0, 0.5, BLOCK);
+            block[at] = bad;
+            EXPECT_EQ(autocorrelate(block, SR), -1.0) << bad << " at " << at;
+        }
+    }
+}
+
+TEST(Autocorrelate, TenSamplesOrFewerNeverHaveAPitch) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (std::size_t n = 0; n <= 10; ++n) {
+        for (int rep = 0; rep < 50; ++rep) {
+            std::vector<float> v(n);
+            for (auto& s : v) {
+                s = u(rng);
+            }
+            ASSERT_EQ(autocorrelate(v, SR), -1.0) << n;
+        }
+    }
+}
+
+// --- Accuracy -------------------------------------------------------------
+
+TEST(Autocorrelate, SinesReadWithinATenthOfACent) {
+    const double freqs[] = {82.41, 110.0, 146.83, 196.0, 246.94, 329.63, 440.0, 1000.0};
+    const double phases[] = {0.0, 0.7, 1.9, 3.3, 5.1};
+    // 0.02 is the quiet case: nothing is trimmed but the last sample.
+    const double amplitudes[] = {0.02, 0.3, 0.5, 0.95};
+    for (double f : freqs) {
+        for (double ph : phases) {
+            for (double a : amplitudes) {
+                const double got = autocorrelate(sine(f, a, BLOCK, SR, ph), SR);
+                EXPECT_LT(std::abs(cents_between(got, f)), 0.1)
+                    << f << " Hz, phase " << ph << ", amplitude " << a << ": read " << got;
+            }
+        }
+    }
+}
+
+TEST(Autocorrelate, ReadsFrequenciesBelowTheGuitarAsTheyAre) {
+    // The worker, not the detector, decides what counts as a pitch.
+    for (double ph : {0.0, 1.0, 2.0}) {
+        EXPECT_LT(std::abs(cents_between(autocorrelate(sine(40.0, 0.5, BLOCK, SR, ph), SR), 40.0)),
+                  0.1);
+    }
+}
+
+TEST(Autocorrelate, HarmonicTonesWithAWeakFundamentalReadWithinATenthOfACent) {
+    struct Tone {
+        const char* what;
+        std::vector<double> amplitudes;
+    };
+    const Tone tones[] = {
+        {"guitar-like", {0.3, 0.25, 0.15, 0.1, 0.05}},
+        {"weak fundamental", {0.05, 0.3, 0.2, 0.15, 0.1}},
+        {"very weak fundamental", {0.02, 0.25, 0.25, 0.2, 0.1, 0.05}},
+    };
+    const double freqs[] = {82.41, 110.0, 146.83, 196.0, 246.94, 329.63};
+    for (const auto& t : tones) {
+        for (double f : freqs) {
+            for (double ph : {0.0, 0.9, 2.2}) {
+                const double got = autocorrelate(harmonic_tone(f, t.amplitudes, BLOCK, SR, ph), SR);
+                EXPECT_LT(std::abs(cents_between(got, f)), 0.1)
+                    << t.what << " at " << f << " Hz, phase " << ph << ": read " << got;
+            }
+        }
+    }
+}
+
+TEST(Autocorrelate, ReadsAnySampleRateAndBlockLength) {
+    struct Case {
+        int sr;
+        std::size_t n;
+        double f;
+    };
+    const Case cases[] = {{48000, 2048, 110.0},  {22050, 1024, 196.0},  {96000, 4096, 82.41},
+                          {44100, 1500, 329.63}, {44100, 3000, 146.83}, {16000, 700, 110.0}};
+    for (const auto& c : cases) {
+        const double got = autocorrelate(sine(c.f, 0.5, c.n, c.sr, 0.3), c.sr);
+        EXPECT_LT(std::abs(cents_between(got, c.f)), 0.1) << c.sr << " Hz, " << c.n << " samples";
+    }
+}
+
+TEST(Autocorrelate, AgreesWithDirectSumsOnNoisyTones) {
+    std::mt19937 rng(11);
+    std::normal_distribution<float> noise(0.0f, 1.0f);
+    std::uniform_real_distribution<double> pick(0.0, 1.0);
+    for (int rep = 0; rep < 40; ++rep) {
+        const double f = 70.0 * std::exp2(pick(rng) * 3.0);
+        const std::size_t n = 200 + static_cast<std::size_t>(pick(rng) * 2000);
+        const double snr = 0.02 + 0.3 * pick(rng);
+        const double amps[] = {0.4, 0.3 * pick(rng), 0.2 * pick(rng), 0.1};
+        std::vector<float> v = harmonic_tone(f, amps, n, SR, 6.0 * pick(rng));
+        for (auto& s : v) {
+            s += static_cast<float>(snr) * noise(rng);
+        }
+        const double want = slow_detector(v, SR);
+        const double got = autocorrelate(v, SR);
+        if (want < 0) {
+            EXPECT_EQ(got, -1.0) << "rep " << rep;
+        } else {
+            EXPECT_NEAR(got, want, want * 1e-7) << "rep " << rep << ", " << f << " Hz, n " << n;
+        }
+    }
+}
+
+// --- Robustness -----------------------------------------------------------
+
+TEST(Autocorrelate, RandomBlocksGiveMinusOneOrAFrequencyUpToNyquist) {
+    std::mt19937 rng(2024);
+    std::uniform_int_distribution<std::size_t> length(0, 4096);
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::denorm_min(),
+                              -1e-40f,
+                              1e30f,
+                              -1e30f,
+                              std::numeric_limits<float>::max(),
+                              0.0f,
+                              0.5f};
+    for (int rep = 0; rep < 3000; ++rep) {
+        const std::size_t n = length(rng);
+        std::vector<float> v(n);
+        const int k = kind(rng);
+        const double f = 20.0 + 3000.0 * (u(rng) + 1.0f);
+        const float scale = std::pow(10.0f, 30.0f * u(rng));
+        bool finite = true;
+        for (std::size_t i = 0; i < n; ++i) {
+            switch (k) {
+            case 0: // noise at a random scale, 1e-30 to 1e30
+                v[i] = u(rng) * scale;
+                break;
+            case 1: // constant
+                v[i] = specials[rep % 10];
+                break;
+            case 2: // a tone sprinkled with specials
+                v[i] = std::sin(float(i) * float(f) / SR * 6.2831853f) * 0.5f;
+                if (u(rng) > 0.99f) {
+                    v[i] = specials[static_cast<std::size_t>(rep + i) % 10];
+                }
+                break;
+            case 3: // subnormals only
+                v[i] = u(rng) * 1e-39f;
+                break;
+            case 4: // loud edges around a quiet middle
+                v[i] = (i < n / 3 || i > 2 * n / 3) ? 0.9f : u(rng) * 1e-3f;
+                break;
+            case 5: // huge tone
+                v[i] = std::sin(float(i) * float(f) / SR * 6.2831853f) * 1e30f;
+                break;
+            case 6: // alternating full scale
+                v[i] = i % 2 ? 1.0f : -1.0f;
+                break;
+            default: // noise mixed with specials
+                v[i] = u(rng) > 0.95f ? specials[static_cast<std::size_t>(i) % 10] : u(rng);
+                break;
+            }
+            finite = finite && std::isfinite(v[i]);
+        }
+        const double got = autocorrelate(v, SR);
+        const bool ok = got == -1.0 || (std::isfinite(got) && got > 0.0 && got <= SR / 2.0);
+        ASSERT_TRUE(ok) << "rep " << rep << ", kind " << k << ", n " << n << ": " << got;
+        if (!finite) {
+            ASSERT_EQ(got, -1.0) << "rep " << rep << ", kind " << k;
+        }
+    }
+}
+
+TEST(Autocorrelate, GivesTheSameResultsFromSeveralThreadsAtOnce) {
+    std::vector<std::vector<float>> blocks;
+    for (std::size_t n : {2048, 1000, 4096, 2048, 333, 3000, 2047, 64}) {
+        const double amps[] = {0.3, 0.2, 0.1};
+        blocks.push_back(harmonic_tone(82.41 * (1 + 0.1 * double(blocks.size())), amps, n));
+    }
+    std::vector<double> want;
+    for (const auto& b : blocks) {
+        want.push_back(autocorrelate(b, SR));
+    }
+    constexpr int THREADS = 6;
+    std::vector<std::vector<double>> got(THREADS);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&, t] {
+            for (int rep = 0; rep < 100; ++rep) {
+                // Each thread walks the blocks in its own order, so that the
+                // first use of a transform size lands at different moments.
+                for (std::size_t i = 0; i < blocks.size(); ++i) {
+                    const std::size_t j = (i * (t + 1) + t) % blocks.size();
+                    const double r = autocorrelate(blocks[j], SR);
+                    if (r != want[j]) {
+                        got[t].push_back(double(j));
+                    }
+                }
+            }
+        });
+    }
+    for (auto& th : threads) {
+        th.join();
+    }
+    for (int t = 0; t < THREADS; ++t) {
+        EXPECT_TRUE(got[t].empty())
+            << "thread " << t << " differed on " << got[t].size() << " blocks";
+    }
+}
+
+// --- The autocorrelation itself ---------------------------------------------
+
+TEST(Autocorrelation, MatchesDirectSumsUpToRounding) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    struct Case {
+        std::size_t n;
+        float scale;
+    };
+    const Case cases[] = {{1, 1.0f},     {2, 1.0f},      {3, 0.5f},     {10, 1.0f},
+                          {17, 1.0f},    {100, 1.0f},    {1023, 1.0f},  {1024, 1.0f},
+                          {2047, 1.0f},  {2048, 0.25f},  {3001, 1.0f},  {4096, 1.0f},
+                          {2047, 1e30f}, {2047, 1e-30f}, {500, 1e-41f}, {777, 3e38f}};
+    for (const auto& c : cases) {
+        std::vector<float> y(c.n);
+        for (auto& v : y) {
+            v = u(rng) * c.scale;
+        }
+        const detail::Autocorrelation got = detail::autocorrelation(y);
+        ASSERT_EQ(got.size(), c.n);
+        const double c0 = detail::cross_sum(y, 0);
+        for (std::size_t k = 0; k < c.n; ++k) {
+            const double want = detail::cross_sum(y, k);
+            ASSERT_NEAR(got[k], want, 2e-6 * c0)
+                << "n " << c.n << ", scale " << c.scale << ", lag " << k;
+        }
+    }
+    EXPECT_EQ(detail::autocorrelation({}).size(), 0u);
+}
+
+TEST(Autocorrelation, DirectSumsCountTheOverlapOnly) {
+    const std::vector<float> y{1.0f, 2.0f, 3.0f, 4.0f};
+    const double cross[] = {30.0, 20.0, 11.0, 4.0, 0.0};
+    const double energy[] = {60.0, 2 * 30.0 - 16.0 - 1.0, 30.0 - 25.0 + 30.0 - 5.0, 1.0 + 16.0,
+                             0.0};
+    for (std::size_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(detail::cross_sum(y, k), cross[k]) << k;
+        EXPECT_EQ(detail::energy_sum(y, k), energy[k]) << k;
+    }
+}
+
+TEST(Autocorrelation, NormalisedValuesMatchTheirDefinition) {
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (std::size_t n : {12, 101, 2047}) {
+        std::vector<float> y(n);
+        for (auto& v : y) {
+            v = u(rng);
+        }
+        const double energy = detail::cross_sum(y, 0);
+        for (std::size_t start : {std::size_t{1}, n / 3, n / 2, n - 2}) {
+            const detail::NormalisedAround around(y, energy, start);
+            for (std::size_t k = start > 3 ? start - 3 : 0; k < std::min(n, start + 4); ++k) {
+                const double div = detail::energy_sum(y, k);
+                const double want = div > 0.0 ? 2.0 * detail::cross_sum(y, k) / div : 0.0;
+                EXPECT_NEAR(around.value(k), want, 1e-12)
+                    << "n " << n << ", from " << start << ", lag " << k;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace tonkelo
