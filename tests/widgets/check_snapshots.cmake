@@ -4,7 +4,9 @@
 set(expected
     meter_rest meter_m50 meter_m12 meter_0 meter_p3 meter_p25 meter_p55 meter_inactive
     waveform_flat waveform_guitar
-    string_normal string_hovered string_checked)
+    string_normal string_hovered string_checked
+    window_waiting window_in_tune window_too_low window_too_high window_locked
+    splash_mid)
 
 # The tool must choose the offscreen platform by itself.
 unset(ENV{QT_QPA_PLATFORM})

@@ -1,10 +1,12 @@
 // Renders the display components in their key states to PNG files, so that a developer
 // can look at them without audio hardware or a display.
 
+#include "app/splash_screen.h"
 #include "widgets/meter_widget.h"
 #include "widgets/palette.h"
 #include "widgets/string_button.h"
 #include "widgets/waveform_widget.h"
+#include "window/tuner_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,6 +33,10 @@ public:
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(C_SURFACE);
         widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return save_image(image, name);
+    }
+
+    bool save_image(const QImage& image, const QString& name) {
         const QString path = _dir.filePath(name + QStringLiteral(".png"));
         if (!image.save(path)) {
             QTextStream(stderr) << "cannot write " << path << '\n';
@@ -141,11 +147,63 @@ bool string_button_group(Snapshots& out) {
     return ok;
 }
 
+// Lets the tool step the splash's timeline by hand instead of waiting for it.
+class SteppedSplash : public SplashScreen {
+public:
+    using SplashScreen::_fade_in_step;
+    using SplashScreen::_progress_step;
+    using SplashScreen::_string_step;
+};
+
+bool splash_group(Snapshots& out) {
+    // Fully faded in, the bar past half way, the third row at full swing.
+    SteppedSplash splash;
+    for (int i = 0; i < 56; ++i) {
+        splash._fade_in_step();
+        splash._progress_step();
+    }
+    for (int i = 0; i < 2; ++i) {
+        splash._string_step();
+    }
+    QImage image(splash.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    splash.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return out.save_image(image, QStringLiteral("splash_mid"));
+}
+
+void settle(TunerWindow& window) {
+    // The meter eases on its own 16 ms timer; step it to where it comes to rest.
+    for (int i = 0; i < 400; ++i) {
+        window.findChild<MeterWidget*>()->_animate();
+    }
+    QApplication::processEvents();
+}
+
+bool window_group(Snapshots& out) {
+    bool ok = true;
+    const AudioBlock block = guitar_block();
+    auto shot = [&](const QString& name, const std::function<void(TunerWindow&)>& act) {
+        TunerWindow window;
+        window.show();
+        QApplication::processEvents();
+        act(window);
+        settle(window);
+        ok &= out.save_image(window.grab().toImage(), name);
+    };
+    shot(QStringLiteral("window_waiting"), [](TunerWindow&) {});
+    shot(QStringLiteral("window_in_tune"), [&](TunerWindow& w) { w._on_pitch(110.2, block); });
+    shot(QStringLiteral("window_too_low"), [&](TunerWindow& w) { w._on_pitch(109.4, block); });
+    shot(QStringLiteral("window_too_high"), [&](TunerWindow& w) { w._on_pitch(85.0, block); });
+    shot(QStringLiteral("window_locked"), [&](TunerWindow& w) {
+        w._on_string_click(0);
+        w._on_pitch(110.0, block);
+    });
+    return ok;
+}
+
 // Each group renders one component; later components add their own group here.
 const QList<std::function<bool(Snapshots&)>> GROUPS{
-    meter_group,
-    waveform_group,
-    string_button_group,
+    meter_group, waveform_group, string_button_group, window_group, splash_group,
 };
 
 } // namespace
@@ -155,6 +213,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    // The style the program itself runs with.
+    QApplication::setStyle(QStringLiteral("Fusion"));
     if (argc < 2) {
         QTextStream(stderr) << "usage: tonkelo-snapshots DIR\n";
         return 2;
