@@ -161,7 +161,9 @@ std::vector<std::uint8_t> midi_file(const MidiNote& note) {
     const auto tail_ticks = static_cast<std::uint32_t>(
         std::lround(std::max(0.0, note.tail_seconds) * TICKS_PER_SECOND));
     event(on_ticks, {0x80, clamp7(note.note), 0});
-    event(tail_ticks, {0xff, 0x2f, 0x00});
+    // All sound off, or fluidsynth goes on rendering the release for seconds.
+    event(tail_ticks, {0xb0, 120, 0});
+    event(0, {0xff, 0x2f, 0x00});
 
     std::vector<std::uint8_t> out{'M', 'T', 'h', 'd'};
     put_be(out, 6, 4);
@@ -459,6 +461,35 @@ double reference_pitch(std::span<const float> samples, int rate, double expected
     const double b = (n[best + 1] - n[best - 1]) / 2.0;
     const double offset = a != 0.0 ? -b / (2.0 * a) : 0.0;
     return rate / (double(best) + offset);
+}
+
+double sustain_pitch(std::span<const float> samples, int rate, double expected_hz,
+                     double search_cents) {
+    constexpr std::size_t HOP = 1024;
+    const std::size_t hops = samples.size() / HOP;
+    if (hops < 2) {
+        return -1.0;
+    }
+    std::vector<double> level(hops);
+    for (std::size_t h = 0; h < hops; ++h) {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < HOP; ++i) {
+            const double x = samples[h * HOP + i];
+            sum += x * x;
+        }
+        level[h] = std::sqrt(sum / HOP);
+    }
+    // Envelope between hop centres, linearly.
+    std::vector<float> flat(hops * HOP);
+    for (std::size_t i = 0; i < flat.size(); ++i) {
+        const double pos = (double(i) - HOP / 2.0) / HOP;
+        const double clamped = std::clamp(pos, 0.0, double(hops - 1));
+        const auto lo = static_cast<std::size_t>(clamped);
+        const std::size_t hi = std::min(lo + 1, hops - 1);
+        const double env = level[lo] + (level[hi] - level[lo]) * (clamped - double(lo));
+        flat[i] = env > 0.0 ? static_cast<float>(samples[i] / env) : 0.0f;
+    }
+    return reference_pitch(flat, rate, expected_hz, search_cents);
 }
 
 double cents_between(double hz, double reference) {

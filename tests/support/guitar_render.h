@@ -39,7 +39,8 @@ struct MidiNote {
 };
 
 // A format-0 standard MIDI file on channel 0: program change, bend range set to
-// +-2 semitones, pitch bend, note on, note off, end of track.
+// +-2 semitones, pitch bend, note on, note off, and after the tail all sound
+// off and the end of the track.
 std::vector<std::uint8_t> midi_file(const MidiNote& note);
 void write_midi_file(const std::filesystem::path& path, const MidiNote& note);
 
@@ -110,6 +111,13 @@ SampleRange sustain_range(std::span<const float> samples, double floor_ratio = 0
 // peak is found.
 double reference_pitch(std::span<const float> samples, int rate, double expected_hz,
                        double search_cents = 100.0);
+
+// Pitch of a decaying note over its whole length, each part weighing alike:
+// the level is first flattened (divided by a smooth RMS envelope), then
+// reference_pitch is taken. For a note whose pitch glides, this is close to
+// the time average of its period.
+double sustain_pitch(std::span<const float> samples, int rate, double expected_hz,
+                     double search_cents = 100.0);
 
 // Cents from `reference` to `hz`: 1200 log2(hz / reference), unrounded.
 double cents_between(double hz, double reference);

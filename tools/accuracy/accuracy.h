@@ -1,0 +1,65 @@
+#pragma once
+
+// Measures the detector against references: sines of known frequency and
+// guitar notes rendered with fluidsynth, each note's pitch taken over its
+// whole sustain. Alongside the detector it runs the reading that interpolates
+// the peak of the raw autocorrelation, to show what the normalised refinement
+// gains.
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace tonkelo::test {
+
+// Like autocorrelate, but the parabola goes through the raw autocorrelation at
+// the peak lag and its neighbours. Kept only for comparison: the raw values
+// fall with the lag, which pulls every reading sharp.
+double autocorrelate_raw_peak(std::span<const float> buf, int sr);
+
+struct NoteReadings {
+    int program = 0;
+    int midi_note = 0;
+    double reference_hz = -1.0;   // over the whole sustain; -1.0 when not measurable
+    std::vector<double> mended;   // autocorrelate, one value per block
+    std::vector<double> unmended; // autocorrelate_raw_peak, same blocks
+    // Pitch of the 16384 samples around each block, which follows the glide of
+    // a plucked string.
+    std::vector<double> local_hz;
+};
+
+struct GuitarOptions {
+    double seconds = 3.0;
+    bool effects = false; // fluidsynth's reverb and chorus
+};
+
+// Renders one note and reads every 2048-sample block of its sustain.
+NoteReadings read_guitar_note(int program, int midi_note, const GuitarOptions& options = {});
+
+struct ErrorStats {
+    std::size_t blocks = 0; // blocks compared
+    std::size_t gross = 0;  // of them, no pitch or more than 50 cents off (octave slips)
+    double median = 0.0;    // of |cents| over the others
+    double p90 = 0.0;
+    double worst = 0.0;
+    double mean = 0.0;   // signed
+    double over_5 = 0.0; // share more than 5 cents off
+};
+
+// Cents of each reading from the reference; no pitch and errors beyond 50
+// cents (octave slips) come out as NaN.
+std::vector<double> cents_errors(std::span<const double> readings, double reference_hz);
+// The same with a reference for each reading.
+std::vector<double> cents_errors(std::span<const double> readings,
+                                 std::span<const double> references);
+
+// Marks a block gross in both lists when it is gross in either, so that two
+// forms are compared on the same blocks.
+void drop_gross_in_either(std::vector<double>& a, std::vector<double>& b);
+
+// Statistics of errors in cents; NaN entries count as gross.
+ErrorStats error_stats(std::span<const double> cents);
+
+double percentile(std::vector<double> values, double p);
+
+} // namespace tonkelo::test
