@@ -16,19 +16,19 @@ what=${1:-build}
 
 apt_build=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
     portaudio19-dev libfftw3-dev)
-apt_test=(libgtest-dev pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
+apt_test=(libgtest-dev libx11-dev pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
     fluidsynth fluid-soundfont-gm sox xvfb xauth xdotool x11-utils imagemagick
     fonts-noto-color-emoji fonts-dejavu-core)
 apt_bench=(libbenchmark-dev)
 
 dnf_build=(gcc-c++ make cmake pkgconf-pkg-config qt6-qtbase-devel portaudio-devel fftw-devel)
-dnf_test=(gtest-devel pulseaudio pulseaudio-utils alsa-plugins-pulseaudio alsa-utils
+dnf_test=(gtest-devel libX11-devel pulseaudio pulseaudio-utils alsa-plugins-pulseaudio alsa-utils
     fluidsynth fluid-soundfont-gm sox xorg-x11-server-Xvfb xdotool ImageMagick
     google-noto-color-emoji-fonts dejavu-sans-fonts)
 dnf_bench=(google-benchmark-devel)
 
 pacman_build=(base-devel cmake pkgconf qt6-base portaudio fftw)
-pacman_test=(gtest pulseaudio alsa-plugins alsa-utils fluidsynth soundfont-fluid sox
+pacman_test=(gtest libx11 pulseaudio alsa-plugins alsa-utils fluidsynth soundfont-fluid sox
     xorg-server-xvfb xdotool imagemagick noto-fonts-emoji ttf-dejavu)
 pacman_bench=(benchmark)
 

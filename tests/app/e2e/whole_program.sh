@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# Starts Tonkelo as a user would, on a private X server, and tunes an A string:
+# splash first, then the main window; START is clicked, an in-tune A2 is played
+# into the capture input, and the window must show a green "A" with the in-tune
+# badge. Closing the window must end the program with status 0.
+#
+#   whole_program.sh TONKELO IN_TUNE_NOTE CLOSE_WINDOW READ_OUT
+#
+# Run it inside with-pulse.sh, which provides the "guitar" sink whose monitor
+# is the default input. With TONKELO_E2E_SHOT=FILE set, the in-tune screenshot
+# is copied to FILE. On failure the screenshots and logs are kept, and their
+# folder is named on the last line.
+set -u
+
+if [[ $# -ne 4 ]]; then
+    echo "usage: $0 TONKELO IN_TUNE_NOTE CLOSE_WINDOW READ_OUT" >&2
+    exit 2
+fi
+tonkelo=$1 in_tune_note=$2 close_window=$3 read_out=$4
+sink=${TONKELO_PULSE_SINK:-}
+if [[ -z $sink ]]; then
+    echo "whole_program: run me inside with-pulse.sh" >&2
+    exit 2
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tonkelo-e2e.XXXXXX")
+xvfb_pid="" app_pid="" player_pid="" passed=0
+
+cleanup() {
+    [[ -n $player_pid ]] && kill "$player_pid" 2>/dev/null
+    if [[ -n $app_pid ]] && kill -0 "$app_pid" 2>/dev/null; then
+        kill "$app_pid" 2>/dev/null
+        sleep 1
+        kill -9 "$app_pid" 2>/dev/null
+    fi
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    if ((passed)); then
+        rm -rf "$work"
+    else
+        echo "whole_program: screenshots and logs kept in $work" >&2
+    fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+step() { echo "== $*"; }
+
+fail() {
+    echo "whole_program: FAILED: $*" >&2
+    if [[ -s $work/tonkelo.log ]]; then
+        echo "--- tonkelo's output (last lines):" >&2
+        grep -v '^ALSA lib\|[Jj]ack\|^Cannot connect' "$work/tonkelo.log" | tail -20 >&2
+    fi
+    if [[ -n ${DISPLAY:-} ]]; then
+        import -window root "$work/failure-screen.png" 2>/dev/null
+    fi
+    exit 1
+}
+
+# Polls COMMAND every 0.1 s until it succeeds or SECONDS have passed.
+wait_for() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
+app_alive() {
+    kill -0 "$app_pid" 2>/dev/null || fail "tonkelo ended early"
+}
+
+# Visible top-level windows of the program, one "ID WIDTHxHEIGHT X Y" a line.
+program_windows() {
+    local id
+    for id in $(xdotool search --onlyvisible --class '^tonkelo$' 2>/dev/null); do
+        xwininfo -id "$id" 2>/dev/null | awk -v id="$id" '
+            /Absolute upper-left X/ { x = $NF }
+            /Absolute upper-left Y/ { y = $NF }
+            /^ *Width:/ { w = $NF }
+            /^ *Height:/ { h = $NF }
+            END { if (w) print id, w "x" h, x, y }'
+    done
+}
+
+window_of_size() { # window_of_size WxH: the id of a visible program window of that size
+    program_windows | awk -v size="$1" '$2 == size { print $1; exit }'
+}
+
+step "rendering an in-tune A2"
+"$in_tune_note" guitar "$work/a2.wav" || fail "could not render the note"
+
+step "starting an X server"
+# -displayfd lets the server take the first free display itself, so parallel
+# runs never race for a number.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+    3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+wait_for 30 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+echo "display $DISPLAY"
+
+step "starting tonkelo"
+"$tonkelo" >"$work/tonkelo.log" 2>&1 &
+app_pid=$!
+
+step "waiting for the splash screen (500x340, centred)"
+splash=""
+find_splash() {
+    app_alive
+    splash=$(window_of_size 500x340)
+    [[ -n $splash ]]
+}
+wait_for 30 find_splash || fail "no 500x340 splash window appeared"
+read -r _ _ sx sy < <(program_windows | awk -v id="$splash" '$1 == id')
+# Centred on the 1280x1024 screen, within a pixel of rounding.
+((sx >= 389 && sx <= 390 && sy >= 341 && sy <= 342)) ||
+    fail "the splash is at $sx,$sy, not centred (390,342)"
+xprop -id "$splash" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_SPLASH ||
+    fail "the 500x340 window is not of the splash type"
+[[ -z $(window_of_size 540x720) ]] || fail "the main window is visible together with the splash"
+import -window root "$work/splash.png" 2>/dev/null
+
+step "waiting for the main window (540x720, titled 🎸 Tonkelo)"
+main=""
+find_main() {
+    app_alive
+    main=$(window_of_size 540x720)
+    [[ -n $main ]]
+}
+wait_for 30 find_main || fail "no 540x720 main window appeared after the splash"
+title=$(xprop -id "$main" _NET_WM_NAME)
+[[ $title == '_NET_WM_NAME(UTF8_STRING) = "🎸 Tonkelo"' ]] ||
+    fail "the main window's title is wrong: $title"
+splash_gone() {
+    app_alive
+    [[ -z $(window_of_size 500x340) ]]
+}
+wait_for 15 splash_gone || fail "the splash stayed open after the main window appeared"
+# The fade-in ends at full opacity, which Qt writes as 0xffffffff.
+opaque() {
+    app_alive
+    xprop -id "$main" _NET_WM_WINDOW_OPACITY | grep -q '= 4294967295$'
+}
+wait_for 15 opaque || fail "the main window did not fade in to full opacity: \
+$(xprop -id "$main" _NET_WM_WINDOW_OPACITY)"
+import -window "$main" "$work/idle.png" || fail "could not take a screenshot of the main window"
+
+step "clicking START"
+# The button is 50 px high at the bottom of the window, inside 20 px margins.
+xdotool mousemove --window "$main" 270 675 click 1 || fail "xdotool could not click"
+# Off the window again, so that the screenshots show no hover look.
+xdotool mousemove 1200 1000
+started() {
+    app_alive
+    import -window "$main" "$work/running.png" 2>/dev/null &&
+        "$read_out" started "$work/idle.png" "$work/running.png" >"$work/started.txt"
+}
+wait_for 20 started || fail "START did not start capture: $(cat "$work/started.txt" 2>/dev/null)"
+cat "$work/started.txt"
+# Let capture settle on silence before the baseline is taken.
+sleep 1
+import -window "$main" "$work/silence.png" || fail "could not take a screenshot of the main window"
+
+step "playing the note until the window shows it in tune"
+(while true; do paplay --device="$sink" "$work/a2.wav" || exit 1; done) &
+player_pid=$!
+shots=0
+in_tune() {
+    app_alive
+    shots=$((shots + 1))
+    import -window "$main" "$work/tuning.png" 2>/dev/null &&
+        "$read_out" in-tune "$work/silence.png" "$work/tuning.png" >"$work/verdict.txt"
+}
+wait_for 40 in_tune || fail "no in-tune A within 40 s ($shots screenshots); last one: \
+$work/tuning.png: $(cat "$work/verdict.txt" 2>/dev/null)"
+cat "$work/verdict.txt"
+kill "$player_pid" 2>/dev/null
+wait "$player_pid" 2>/dev/null
+player_pid=""
+if [[ -n ${TONKELO_E2E_SHOT:-} ]]; then
+    cp "$work/tuning.png" "$TONKELO_E2E_SHOT" || fail "could not copy the screenshot"
+fi
+
+step "closing the window"
+"$close_window" "$main" || fail "could not ask the window to close"
+ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+wait_for 15 ended || fail "tonkelo was still running 15 s after its window was closed"
+wait "$app_pid"
+status=$?
+app_pid=""
+((status == 0)) || fail "tonkelo exited with status $status"
+
+passed=1
+echo "whole_program: passed"
