@@ -1,0 +1,56 @@
+#include "accuracy.h"
+
+#include "guitar_render.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace tonkelo::test {
+namespace {
+
+// Rendered guitar notes read block by block, against each note's pitch over its
+// whole sustain and against the pitch around each block (which follows the
+// glide of the string). The detector must beat the raw-peak reading on both.
+TEST(GuitarAccuracy, DetectorReadsRenderedGuitarsBetterThanTheRawPeak) {
+    ASSERT_TRUE(guitar_render_available()) << "fluidsynth and " << GM_SOUNDFONT << " are needed";
+    struct Note {
+        int program, midi_note;
+    };
+    const Note notes[] = {{24, 45}, {25, 50}, {26, 55}, {27, 40}, {29, 59}, {30, 64}, {28, 45}};
+    std::vector<double> sustain_m, sustain_u, local_m, local_u;
+    GuitarOptions options;
+    options.seconds = 2.0;
+    for (const auto& n : notes) {
+        const NoteReadings r = read_guitar_note(n.program, n.midi_note, options);
+        ASSERT_GT(r.reference_hz, 0.0) << n.program << "/" << n.midi_note;
+        ASSERT_GE(r.mended.size(), 4u) << n.program << "/" << n.midi_note;
+        auto sm = cents_errors(r.mended, r.reference_hz);
+        auto su = cents_errors(r.unmended, r.reference_hz);
+        drop_gross_in_either(sm, su);
+        sustain_m.insert(sustain_m.end(), sm.begin(), sm.end());
+        sustain_u.insert(sustain_u.end(), su.begin(), su.end());
+        auto lm = cents_errors(r.mended, r.local_hz);
+        auto lu = cents_errors(r.unmended, r.local_hz);
+        drop_gross_in_either(lm, lu);
+        local_m.insert(local_m.end(), lm.begin(), lm.end());
+        local_u.insert(local_u.end(), lu.begin(), lu.end());
+    }
+    const ErrorStats s_m = error_stats(sustain_m), s_u = error_stats(sustain_u);
+    const ErrorStats l_m = error_stats(local_m), l_u = error_stats(local_u);
+    std::printf("sustain: detector median %.3f p90 %.3f, raw peak median %.3f p90 %.3f (%zu "
+                "blocks, %zu gross)\n",
+                s_m.median, s_m.p90, s_u.median, s_u.p90, s_m.blocks, s_m.gross);
+    std::printf("local:   detector median %.3f p90 %.3f, raw peak median %.3f p90 %.3f\n",
+                l_m.median, l_m.p90, l_u.median, l_u.p90);
+    EXPECT_LT(s_m.gross, s_m.blocks / 10);
+    EXPECT_LT(s_m.median, 2.0);
+    EXPECT_LT(s_m.p90, s_u.p90);
+    EXPECT_LT(l_m.median, 0.5);
+    EXPECT_LT(l_m.median, l_u.median);
+    EXPECT_LT(l_m.p90, l_u.p90);
+}
+
+} // namespace
+} // namespace tonkelo::test

@@ -1,0 +1,199 @@
+#include "guitar_render.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <numbers>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tonkelo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "tonkelo-support-test.XXXXXX").string();
+        path = ::mkdtemp(tmpl.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+TEST(MidiFile, HoldsOneNoteWithProgramAndBend) {
+    MidiNote note;
+    note.program = 27;
+    note.note = 45;
+    note.velocity = 90;
+    note.bend_cents = 50.0;
+    note.seconds = 1.0;
+    note.tail_seconds = 0.5;
+    const std::vector<std::uint8_t> f = midi_file(note);
+    ASSERT_GE(f.size(), 22u);
+    const std::vector<std::uint8_t> header{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 1, 0xe0};
+    EXPECT_EQ(std::vector<std::uint8_t>(f.begin(), f.begin() + 14), header);
+    EXPECT_EQ(std::string(f.begin() + 14, f.begin() + 18), "MTrk");
+    const std::size_t len =
+        std::size_t(f[18]) << 24 | std::size_t(f[19]) << 16 | std::size_t(f[20]) << 8 | f[21];
+    ASSERT_EQ(len, f.size() - 22);
+    const std::vector<std::uint8_t> track(f.begin() + 22, f.end());
+    auto has = [&](std::vector<std::uint8_t> seq) {
+        return std::search(track.begin(), track.end(), seq.begin(), seq.end()) != track.end();
+    };
+    EXPECT_TRUE(has({0x00, 0xc0, 27}));
+    // RPN 0 (bend range) set to 2 semitones.
+    EXPECT_TRUE(has({0xb0, 101, 0, 0x00, 0xb0, 100, 0, 0x00, 0xb0, 6, 2}));
+    // +50 cents of +-200: 8192 + 2048 = 10240 = 0x2800, sent LSB first.
+    EXPECT_TRUE(has({0xe0, 0x00, 0x50}));
+    EXPECT_TRUE(has({0x00, 0x90, 45, 90}));
+    // One second is 960 ticks, 0x87 0x40 as a variable-length number.
+    EXPECT_TRUE(has({0x87, 0x40, 0x80, 45, 0}));
+    // Half a second later all sound off, then the end of the track.
+    const std::vector<std::uint8_t> end{0x83, 0x60, 0xb0, 120, 0, 0x00, 0xff, 0x2f, 0x00};
+    EXPECT_TRUE(std::equal(end.begin(), end.end(), track.end() - long(end.size())));
+}
+
+TEST(MidiFile, BendIsClampedToTheRange) {
+    MidiNote note;
+    note.bend_cents = 500.0;
+    const auto up = midi_file(note);
+    const std::vector<std::uint8_t> top{0xe0, 0x7f, 0x7f};
+    EXPECT_NE(std::search(up.begin(), up.end(), top.begin(), top.end()), up.end());
+    note.bend_cents = -500.0;
+    const auto down = midi_file(note);
+    const std::vector<std::uint8_t> bottom{0xe0, 0x00, 0x00};
+    EXPECT_NE(std::search(down.begin(), down.end(), bottom.begin(), bottom.end()), down.end());
+}
+
+TEST(Wav, FloatFilesRoundTripExactly) {
+    TempDir dir;
+    Wav stereo;
+    stereo.rate = 48000;
+    stereo.channels = 2;
+    stereo.samples = {0.0f, -1.0f, 0.25f, 1e-30f, 0.999f, -0.5f};
+    write_wav_f32(dir.path / "s.wav", stereo);
+    const Wav back = read_wav(dir.path / "s.wav");
+    EXPECT_EQ(back.rate, 48000);
+    EXPECT_EQ(back.channels, 2);
+    EXPECT_EQ(back.samples, stereo.samples);
+    EXPECT_EQ(back.mono(), (std::vector<float>{-0.5f, 0.125f + 0.5e-30f, 0.2495f}));
+
+    const std::vector<float> mono = sine(440.0, 0.5, 1000);
+    write_wav_f32(dir.path / "m.wav", mono, 44100);
+    const Wav m = read_wav(dir.path / "m.wav");
+    EXPECT_EQ(m.rate, 44100);
+    EXPECT_EQ(m.channels, 1);
+    EXPECT_EQ(m.samples, mono);
+}
+
+TEST(Wav, ReadsWhatSoxWrites) {
+    TempDir dir;
+    for (const char* bits : {"16", "24", "32"}) {
+        const fs::path f = dir.path / (std::string("pcm") + bits + ".wav");
+        const std::string cmd = std::string("sox -n -r 22050 -c 2 -b ") + bits + " -e signed " +
+                                f.string() + " synth 0.1 sine 441 vol 0.5 2>/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        const Wav w = read_wav(f);
+        EXPECT_EQ(w.rate, 22050) << bits;
+        EXPECT_EQ(w.channels, 2) << bits;
+        ASSERT_EQ(w.frames(), 2205u) << bits;
+        // A sine of peak 0.5 on both channels: RMS 0.5 / sqrt(2).
+        double sum = 0.0, peak = 0.0;
+        for (float v : w.samples) {
+            sum += double(v) * v;
+            peak = std::max(peak, std::abs(double(v)));
+        }
+        EXPECT_NEAR(std::sqrt(sum / double(w.samples.size())), 0.5 / std::sqrt(2.0), 3e-3) << bits;
+        EXPECT_NEAR(peak, 0.5, 3e-3) << bits;
+    }
+    EXPECT_THROW(read_wav(dir.path / "missing.wav"), RenderError);
+}
+
+TEST(Reference, FindsThePitchOfSteadyAndDecayingTones) {
+    struct Case {
+        double hz;
+        std::vector<double> amps;
+    };
+    const Case cases[] = {{82.41, {0.3, 0.2, 0.1}},
+                          {110.0, {0.05, 0.3, 0.2, 0.1}},
+                          {196.0, {0.5}},
+                          {329.63, {0.2, 0.2, 0.2, 0.2, 0.1}}};
+    for (const auto& c : cases) {
+        std::vector<float> tone = harmonic_tone(c.hz * 1.003, c.amps, 3 * RENDER_RATE);
+        EXPECT_LT(std::abs(cents_between(reference_pitch(tone, RENDER_RATE, c.hz), c.hz * 1.003)),
+                  0.01)
+            << c.hz;
+        for (std::size_t i = 0; i < tone.size(); ++i) {
+            tone[i] *= static_cast<float>(std::exp(-double(i) / RENDER_RATE / 0.7));
+        }
+        EXPECT_LT(std::abs(cents_between(sustain_pitch(tone, RENDER_RATE, c.hz), c.hz * 1.003)),
+                  0.01)
+            << c.hz;
+    }
+    // Nothing periodic near the expected pitch.
+    EXPECT_EQ(reference_pitch(std::vector<float>(50000, 0.0f), RENDER_RATE, 110.0), -1.0);
+    EXPECT_EQ(reference_pitch(sine(110.0, 0.5, 500), RENDER_RATE, 110.0), -1.0);
+}
+
+TEST(Reference, SustainPitchIsTheTimeAverageOfAGlide) {
+    // A tone whose frequency falls linearly by 10 cents over two seconds,
+    // loud at first: the flattened level weighs every part alike.
+    const double f0 = 110.0, f1 = 110.0 * std::exp2(-10.0 / 1200.0);
+    const std::size_t n = 2 * RENDER_RATE;
+    std::vector<float> x(n);
+    double phase = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = double(i) / double(n);
+        phase += 2.0 * std::numbers::pi * (f0 + (f1 - f0) * t) / RENDER_RATE;
+        x[i] = static_cast<float>(0.5 * std::exp(-3.0 * t) * std::sin(phase));
+    }
+    EXPECT_LT(std::abs(cents_between(sustain_pitch(x, RENDER_RATE, 110.0), (f0 + f1) / 2)), 0.5);
+}
+
+TEST(Sustain, StartsAfterThePeakAndEndsWhenTheNoteHasDecayed) {
+    std::vector<float> x(10 * 2048, 0.0f);
+    const double level[] = {0.05, 0.4, 0.3, 0.2, 0.1, 0.05, 0.03, 0.01, 0.0, 0.0};
+    for (std::size_t b = 0; b < 10; ++b) {
+        for (std::size_t i = 0; i < 2048; ++i) {
+            x[b * 2048 + i] = static_cast<float>(level[b] * (i % 2 ? 1 : -1));
+        }
+    }
+    const SampleRange r = sustain_range(x, 0.1, 0.02);
+    EXPECT_EQ(r.begin, 2 * 2048u);
+    EXPECT_EQ(r.end, 6 * 2048u); // 0.05 still counts, 0.03 is under a tenth of 0.4
+    EXPECT_EQ(sustain_range(std::vector<float>(100, 0.0f)).size(), 0u);
+}
+
+TEST(Render, RendersAGuitarNoteNearItsPitch) {
+    ASSERT_TRUE(guitar_render_available()) << "fluidsynth and " << GM_SOUNDFONT << " are needed";
+    const std::vector<float> a2 = render_guitar(24, 45, 0.0, 1.5);
+    // 1.5 s of note and 0.5 s of tail at most.
+    EXPECT_LE(a2.size(), std::size_t(2.0 * RENDER_RATE) + 1);
+    EXPECT_GE(a2.size(), std::size_t(1.5 * RENDER_RATE));
+    const SampleRange s = sustain_range(a2);
+    ASSERT_GT(s.size(), 8 * 2048u);
+    const std::span<const float> sus = std::span<const float>(a2).subspan(s.begin, s.size());
+    const double pitch = sustain_pitch(sus, RENDER_RATE, midi_note_hz(45));
+    EXPECT_LT(std::abs(cents_between(pitch, 110.0)), 15.0) << pitch;
+
+    // A bend moves the same sample by as much.
+    const std::vector<float> bent = render_guitar(24, 45, 100.0, 1.5);
+    const SampleRange sb = sustain_range(bent);
+    const double bent_pitch = sustain_pitch(
+        std::span<const float>(bent).subspan(sb.begin, sb.size()), RENDER_RATE, 110.0 * 1.06);
+    EXPECT_NEAR(cents_between(bent_pitch, pitch), 100.0, 3.0);
+}
+
+TEST(MidiNoteHz, IsEqualTemperedFromA440) {
+    EXPECT_EQ(midi_note_hz(69), 440.0);
+    EXPECT_NEAR(midi_note_hz(40), 82.4069, 1e-4);
+    EXPECT_NEAR(midi_note_hz(69, 1200.0), 880.0, 1e-9);
+}
+
+} // namespace
+} // namespace tonkelo::test
