@@ -1,5 +1,6 @@
 #include "pitch/autocorrelation.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -9,69 +10,98 @@
 #include <mutex>
 #include <numbers>
 
+// The transform. With M the padded length (at least 2n) and H = M / 2:
+//
+// - The samples are taken in pairs, z[j] = y[2j] + i y[2j + 1], j < H, so that
+//   one complex transform Z of size H does for the real one of size M.
+// - Only the first half of z can be non-zero (n <= H), so Z splits into two
+//   transforms of size L = H / 2, run as one batch: the even bins are the
+//   transform of z itself, the odd bins that of z[j] w^j (w = e^(-2 pi i / H)).
+// - From Z the power spectrum P of y follows bin pair by bin pair (k and H - k),
+//   and from P the transform U of the autocorrelation taken in pairs,
+//   u[q] = c[2q] + i c[2q + 1]; its even and odd bins are again kept apart.
+// - Only u[q] for q < L is wanted, which again takes two transforms of size L
+//   and a last twiddle.
+//
+// FFTW's own real transforms are markedly slower here than this.
+
 namespace tonkelo::detail {
 
 namespace {
 
-// A real transform of size M is done as a complex one of size H = M / 2 on
-// the samples taken in pairs (FFTW's own real transforms are markedly slower
-// here). Sizes go up to M = 2^MAX_LOG2.
-constexpr int MAX_LOG2 = 30;
+constexpr int MAX_LOG2 = 30; // M up to 2^30
+constexpr int MIN_LOG2 = 4;  // M of at least 16, so that L >= 4
 
 struct Plans {
-    fftwf_plan forward = nullptr;
-    fftwf_plan backward = nullptr;
-    const float* twiddle = nullptr; // exp(-2 pi i k / M), k = 0 .. H / 2: H / 2 + 1 real parts,
-                                    // then as many imaginary parts
+    fftwf_plan forward = nullptr;  // two transforms of size L, as a batch
+    fftwf_plan backward = nullptr; // the same, inverse
+    // Split real and imaginary parts: w^j for j < L, then W^(2q + 1) for q < L / 2,
+    // with W = e^(-2 pi i / M).
+    const float* w_re = nullptr;
+    const float* w_im = nullptr;
+    const float* odd_re = nullptr;
+    const float* odd_im = nullptr;
 };
 
-// FFTW's planner is not thread-safe; executing a finished plan on other
-// arrays of the same alignment is. Plans and twiddles live as long as the
-// program.
+// FFTW's planner is not thread-safe; executing a finished plan on other arrays
+// of the same alignment is. Plans and twiddles live as long as the program.
 std::mutex plan_mutex;
 std::array<Plans, MAX_LOG2 + 1> plan_cache;
 
 Plans plans_for(int log2_size) {
     std::lock_guard lock(plan_mutex);
     Plans& p = plan_cache[static_cast<std::size_t>(log2_size)];
-    if (p.forward == nullptr) {
-        const std::size_t m = std::size_t{1} << log2_size;
-        const std::size_t h = m / 2;
-        // Planning with FFTW_MEASURE scribbles over its arrays, so it gets its own.
-        fftwf_complex* a = fftwf_alloc_complex(h);
-        fftwf_complex* b = fftwf_alloc_complex(h);
-        float* tw = fftwf_alloc_real(2 * (h / 2 + 1));
-        if (a == nullptr || b == nullptr || tw == nullptr) {
-            fftwf_free(a);
-            fftwf_free(b);
-            fftwf_free(tw);
-            return p;
-        }
-        const int hi = static_cast<int>(h);
-        fftwf_plan f = fftwf_plan_dft_1d(hi, a, b, FFTW_FORWARD, FFTW_MEASURE);
-        fftwf_plan g = fftwf_plan_dft_1d(hi, a, b, FFTW_BACKWARD, FFTW_MEASURE);
+    if (p.forward != nullptr) {
+        return p;
+    }
+    const std::size_t m = std::size_t{1} << log2_size;
+    const std::size_t l = m / 4;
+    // Planning with FFTW_MEASURE scribbles over its arrays, so it gets its own.
+    fftwf_complex* a = fftwf_alloc_complex(2 * l);
+    fftwf_complex* b = fftwf_alloc_complex(2 * l);
+    float* tw = fftwf_alloc_real(3 * l);
+    if (a == nullptr || b == nullptr || tw == nullptr) {
         fftwf_free(a);
         fftwf_free(b);
-        for (std::size_t k = 0; k <= h / 2; ++k) {
-            const double phi = -2.0 * std::numbers::pi * static_cast<double>(k) / double(m);
-            tw[k] = static_cast<float>(std::cos(phi));
-            tw[h / 2 + 1 + k] = static_cast<float>(std::sin(phi));
-        }
-        p.twiddle = tw;
-        p.backward = g;
-        p.forward = f;
+        fftwf_free(tw);
+        return p;
     }
+    const int li = static_cast<int>(l);
+    fftwf_plan f = fftwf_plan_many_dft(1, &li, 2, a, nullptr, 1, li, b, nullptr, 1, li,
+                                       FFTW_FORWARD, FFTW_MEASURE);
+    fftwf_plan g = fftwf_plan_many_dft(1, &li, 2, a, nullptr, 1, li, b, nullptr, 1, li,
+                                       FFTW_BACKWARD, FFTW_MEASURE);
+    fftwf_free(a);
+    fftwf_free(b);
+    if (f == nullptr || g == nullptr) {
+        fftwf_free(tw);
+        return p;
+    }
+    const double md = static_cast<double>(m);
+    for (std::size_t j = 0; j < l; ++j) {
+        const double phi = -2.0 * std::numbers::pi * 2.0 * static_cast<double>(j) / md;
+        tw[j] = static_cast<float>(std::cos(phi));
+        tw[l + j] = static_cast<float>(std::sin(phi));
+    }
+    for (std::size_t q = 0; q < l / 2; ++q) {
+        const double phi = -2.0 * std::numbers::pi * static_cast<double>(2 * q + 1) / md;
+        tw[2 * l + q] = static_cast<float>(std::cos(phi));
+        tw[2 * l + l / 2 + q] = static_cast<float>(std::sin(phi));
+    }
+    p.w_re = tw;
+    p.w_im = tw + l;
+    p.odd_re = tw + 2 * l;
+    p.odd_im = tw + 2 * l + l / 2;
+    p.backward = g;
+    p.forward = f;
     return p;
 }
 
 // One thread's arrays for one transform size, allocated on first use.
 struct Work {
     Plans plans;
-    fftwf_complex* a = nullptr;
-    fftwf_complex* b = nullptr;
-    // Split real and imaginary parts for the pass between the transforms,
-    // which reads bins in both directions: split, the compiler vectorises it.
-    float* split = nullptr; // zr, zi, ur, ui: four runs of H floats
+    fftwf_complex* a = nullptr; // 2L: transform inputs, then the result
+    fftwf_complex* b = nullptr; // 2L: transform outputs
 
     Work() = default;
     Work(const Work&) = delete;
@@ -79,65 +109,118 @@ struct Work {
     ~Work() {
         fftwf_free(a);
         fftwf_free(b);
-        fftwf_free(split);
     }
 };
 
 thread_local std::array<Work, MAX_LOG2 + 1> work;
 
-// Largest |y[i]| by the bit patterns of the magnitudes, which order like the
-// values for finite floats; unlike a float max this vectorises.
-float max_magnitude(std::span<const float> y) {
-    std::uint32_t top = 0;
-    for (float v : y) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        bits &= 0x7fffffffu;
-        top = bits > top ? bits : top;
+Work* work_for(std::size_t n) {
+    if (n == 0 || n > (std::size_t{1} << (MAX_LOG2 - 1))) {
+        return nullptr;
     }
-    float out;
-    std::memcpy(&out, &top, sizeof out);
-    return out;
+    const int log2_size = std::max(std::countr_zero(fft_size_for(2 * n)), MIN_LOG2);
+    Work& w = work[static_cast<std::size_t>(log2_size)];
+    if (w.plans.forward == nullptr) {
+        w.plans = plans_for(log2_size);
+    }
+    const std::size_t l = (std::size_t{1} << log2_size) / 4;
+    if (w.a == nullptr) {
+        w.a = fftwf_alloc_complex(2 * l);
+    }
+    if (w.b == nullptr) {
+        w.b = fftwf_alloc_complex(2 * l);
+    }
+    if (w.a == nullptr || w.b == nullptr || w.plans.forward == nullptr) {
+        return nullptr;
+    }
+    return &w;
 }
 
-// From Z, the transform of the samples taken in pairs (z[j] = y[2j] + i y[2j + 1]),
-// forms U, the transform of the autocorrelation taken in pairs (c[2q] + i c[2q + 1]),
-// scaled for an unnormalised inverse transform of size H. The bins k and H - k
-// are handled together: with E and O the transforms of the even and odd
-// samples and T = W^k O, the power spectrum is P[k] = |E + T|^2 and
-// P[H - k] = |E - T|^2. Split arrays and signed indices let GCC vectorise the
-// reversed reads.
-void autocorrelation_spectrum(const float* __restrict zr, const float* __restrict zi,
-                              float* __restrict ur, float* __restrict ui,
-                              const float* __restrict twr, const float* __restrict twi,
-                              std::ptrdiff_t h) {
-    const float norm = 1.0f / static_cast<float>(h);
-    {
-        // k = 0 pairs with k = H, which is bin 0 again.
-        const float e = zr[0], o = zi[0];
-        const float p0 = (e + o) * (e + o), ph = (e - o) * (e - o);
-        ur[0] = (p0 + ph) * 0.5f * norm;
-        ui[0] = (p0 - ph) * 0.5f * norm;
-        // k = H / 2 pairs with itself: E and O are real there, so D = 0.
-        ur[h / 2] = (zr[h / 2] * zr[h / 2] + zi[h / 2] * zi[h / 2]) * norm;
-        ui[h / 2] = 0.0f;
+double squares(std::span<const float> y) {
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    std::size_t i = 0;
+    for (; i + 4 <= y.size(); i += 4) {
+        s0 += double(y[i]) * y[i];
+        s1 += double(y[i + 1]) * y[i + 1];
+        s2 += double(y[i + 2]) * y[i + 2];
+        s3 += double(y[i + 3]) * y[i + 3];
     }
-    for (std::ptrdiff_t k = 1; k < h / 2; ++k) {
-        const float cr = zr[h - k], ci = -zi[h - k]; // conj(Z[H - k])
-        const float er = 0.5f * (zr[k] + cr), ei = 0.5f * (zi[k] + ci);
-        const float orr = 0.5f * (zi[k] - ci), oi = -0.5f * (zr[k] - cr); // (Zk - Zc) / 2i
-        const float wr = twr[k], wi = twi[k];
-        const float tr = wr * orr - wi * oi, ti = wr * oi + wi * orr;
-        // S = (P[k] + P[H-k]) / 2 = |E|^2 + |T|^2, D = (P[k] - P[H-k]) / 2 = 2 Re(E conj T)
-        const float s = (er * er + ei * ei + tr * tr + ti * ti) * norm;
-        const float d = 2.0f * (er * tr + ei * ti) * norm;
-        // U[k] = S + i D conj(W^k), U[H - k] = S + i D W^k
-        ur[k] = s + d * wi;
-        ui[k] = d * wr;
-        ur[h - k] = s - d * wi;
-        ui[h - k] = d * wr;
+    for (; i < y.size(); ++i) {
+        s0 += double(y[i]) * y[i];
+    }
+    return (s0 + s1) + (s2 + s3);
+}
+
+// One bin pair of the spectrum step. z and zm are bins k and H - k of Z, w is
+// W^k; writes U[k] to u and U[H - k] to um (um may be u, or null).
+inline void spectrum_pair(const float* z, const float* zm, float wr, float wi, float norm, float* u,
+                          float* um) {
+    const float cr = zm[0], ci = -zm[1]; // conj(Z[H - k])
+    const float er = 0.5f * (z[0] + cr), ei = 0.5f * (z[1] + ci);
+    const float orr = 0.5f * (z[1] - ci), oi = -0.5f * (z[0] - cr); // (Z[k] - conj) / 2i
+    const float tr = wr * orr - wi * oi, ti = wr * oi + wi * orr;   // T = W^k O
+    // (P[k] + P[H - k]) / 2 = |E|^2 + |T|^2 and (P[k] - P[H - k]) / 2 = 2 Re(E conj T),
+    // where P[k] = |E + T|^2 and P[H - k] = |E - T|^2.
+    const float s = (er * er + ei * ei + tr * tr + ti * ti) * norm;
+    const float d = 2.0f * (er * tr + ei * ti) * norm;
+    // U[k] = S + i D conj(W^k), U[H - k] = S + i D W^k.
+    u[0] = s + d * wi;
+    u[1] = d * wr;
+    if (um != nullptr) {
+        um[0] = s - d * wi;
+        um[1] = d * wr;
     }
 }
+
+#if defined(__GNUC__)
+#define TONKELO_VECTOR 1
+// Four floats as one value; GCC and Clang map it onto the machine's SIMD
+// registers, and the reversed reads of the spectrum step need it spelled out.
+typedef float v4 __attribute__((vector_size(16)));
+
+inline v4 load(const float* p) {
+    v4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store(float* p, v4 v) {
+    std::memcpy(p, &v, sizeof v);
+}
+inline v4 splat(float x) {
+    return v4{x, x, x, x};
+}
+// Four interleaved complex numbers at p into real and imaginary parts.
+inline void load4(const float* p, v4& re, v4& im) {
+    const v4 lo = load(p), hi = load(p + 4);
+    re = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
+    im = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
+}
+inline void store4(float* p, v4 re, v4 im) {
+    store(p, __builtin_shufflevector(re, im, 0, 4, 1, 5));
+    store(p + 4, __builtin_shufflevector(re, im, 2, 6, 3, 7));
+}
+inline v4 reversed(v4 v) {
+    return __builtin_shufflevector(v, v, 3, 2, 1, 0);
+}
+
+// Bins q .. q + 3 paired with mirror - q .. mirror - q - 3 of one half of Z.
+inline void spectrum4(const float* z, std::size_t q, std::size_t mirror, const float* w_re,
+                      const float* w_im, float norm, float* u) {
+    v4 zr, zi, mr, mi;
+    load4(z + 2 * q, zr, zi);
+    load4(z + 2 * (mirror - q - 3), mr, mi);
+    const v4 cr = reversed(mr), ci = -reversed(mi);
+    const v4 half = splat(0.5f);
+    const v4 er = half * (zr + cr), ei = half * (zi + ci);
+    const v4 orr = half * (zi - ci), oi = -half * (zr - cr);
+    const v4 wr = load(w_re + q), wi = load(w_im + q);
+    const v4 tr = wr * orr - wi * oi, ti = wr * oi + wi * orr;
+    const v4 s = (er * er + ei * ei + tr * tr + ti * ti) * norm;
+    const v4 d = splat(2.0f) * (er * tr + ei * ti) * norm;
+    store4(u + 2 * q, s + d * wi, d * wr);
+    store4(u + 2 * (mirror - q - 3), reversed(s - d * wi), reversed(d * wr));
+}
+#endif
 
 } // namespace
 
@@ -145,77 +228,124 @@ std::size_t fft_size_for(std::size_t n) {
     return std::bit_ceil(n == 0 ? std::size_t{1} : n);
 }
 
-Autocorrelation autocorrelation(std::span<const float> y) {
+void prepare_autocorrelation(std::size_t n) {
+    work_for(n);
+}
+
+Autocorrelation autocorrelation(std::span<const float> y, double energy) {
     const std::size_t n = y.size();
-    if (n == 0 || n > (std::size_t{1} << (MAX_LOG2 - 1))) {
+    Work* w = work_for(n);
+    if (w == nullptr) {
         return {};
     }
-    const std::size_t m = fft_size_for(2 * n);
-    const std::size_t h = m / 2;
-    const int log2_size = std::countr_zero(m);
-    Work& w = work[static_cast<std::size_t>(log2_size)];
-    if (w.plans.forward == nullptr) {
-        w.plans = plans_for(log2_size);
-    }
-    if (w.a == nullptr) {
-        w.a = fftwf_alloc_complex(h);
-    }
-    if (w.b == nullptr) {
-        w.b = fftwf_alloc_complex(h);
-    }
-    if (w.split == nullptr) {
-        w.split = fftwf_alloc_real(4 * h);
-    }
-    if (w.a == nullptr || w.b == nullptr || w.split == nullptr || w.plans.forward == nullptr) {
-        return {};
-    }
+    const std::size_t l = fft_size_for(std::max<std::size_t>(2 * n, 1u << MIN_LOG2)) / 4;
+    const Plans& plans = w->plans;
+    float* const a = reinterpret_cast<float*>(w->a);
+    float* const b = reinterpret_cast<float*>(w->b);
 
-    // Bring the largest magnitude near 1, by a power of two so that the
+    if (energy < 0.0) {
+        energy = squares(y);
+    }
+    if (!(energy > 0.0)) {
+        std::memset(a, 0, sizeof(float) * n);
+        return {{a, n}, 1.0};
+    }
+    // Bring the root of the energy near 1, by a power of two so that the
     // scaling itself is exact.
-    const float top = max_magnitude(y);
-    if (top == 0.0f) {
-        std::memset(w.b, 0, sizeof(fftwf_complex) * h);
-        return {{reinterpret_cast<const float*>(w.b), n}, 1.0};
-    }
     int exponent = 0;
-    std::frexp(top, &exponent);
-    // Pairs of samples as complex numbers: z[j] = y[2j] + i y[2j + 1], zero-padded.
-    float* z = reinterpret_cast<float*>(w.a);
-    if (exponent >= -126) {
-        const float up = std::ldexp(1.0f, -exponent);
-        for (std::size_t i = 0; i < n; ++i) {
-            z[i] = y[i] * up;
-        }
-    } else {
-        // Only subnormal samples; 2^-exponent itself is beyond float's range.
-        const float up1 = std::ldexp(1.0f, 126);
-        const float up2 = std::ldexp(1.0f, -exponent - 126);
-        for (std::size_t i = 0; i < n; ++i) {
-            z[i] = (y[i] * up1) * up2;
-        }
-    }
-    std::memset(z + n, 0, sizeof(float) * (m - n));
-    fftwf_execute_dft(w.plans.forward, w.a, w.b);
+    std::frexp(std::sqrt(energy), &exponent);
+    exponent = std::clamp(exponent, -125, 125);
+    const float up = std::ldexp(1.0f, -exponent);
 
-    const float* __restrict Z = reinterpret_cast<const float*>(w.b);
-    float* __restrict zr = w.split;
-    float* __restrict zi = w.split + h;
-    float* __restrict ur = w.split + 2 * h;
-    float* __restrict ui = w.split + 3 * h;
-    for (std::size_t k = 0; k < h; ++k) {
-        zr[k] = Z[2 * k];
-        zi[k] = Z[2 * k + 1];
+    // The batch's inputs: z, then z w^j.
+    const std::size_t pairs = n / 2;
+    float* const za = a;
+    float* const zb = a + 2 * l;
+    std::size_t j = 0;
+#if TONKELO_VECTOR
+    for (; j + 4 <= pairs; j += 4) {
+        v4 re, im;
+        load4(y.data() + 2 * j, re, im);
+        re *= up;
+        im *= up;
+        store4(za + 2 * j, re, im);
+        const v4 wr = load(plans.w_re + j), wi = load(plans.w_im + j);
+        store4(zb + 2 * j, re * wr - im * wi, re * wi + im * wr);
     }
-    autocorrelation_spectrum(zr, zi, ur, ui, w.plans.twiddle, w.plans.twiddle + h / 2 + 1,
-                             static_cast<std::ptrdiff_t>(h));
-    float* __restrict U = reinterpret_cast<float*>(w.a);
-    for (std::size_t k = 0; k < h; ++k) {
-        U[2 * k] = ur[k];
-        U[2 * k + 1] = ui[k];
+#endif
+    for (; j < l; ++j) {
+        const float re = 2 * j < n ? y[2 * j] * up : 0.0f;
+        const float im = 2 * j + 1 < n ? y[2 * j + 1] * up : 0.0f;
+        za[2 * j] = re;
+        za[2 * j + 1] = im;
+        const float wr = plans.w_re[j], wi = plans.w_im[j];
+        zb[2 * j] = re * wr - im * wi;
+        zb[2 * j + 1] = re * wi + im * wr;
+        if (2 * j + 1 >= n) {
+            // The rest is padding.
+            const std::size_t from = 2 * (j + 1);
+            std::memset(za + from, 0, sizeof(float) * (2 * l - from));
+            std::memset(zb + from, 0, sizeof(float) * (2 * l - from));
+            break;
+        }
     }
-    fftwf_execute_dft(w.plans.backward, w.a, w.b);
-    const double down = std::ldexp(1.0, 2 * exponent);
-    return {{reinterpret_cast<const float*>(w.b), n}, down};
+    fftwf_execute_dft(plans.forward, w->a, w->b);
+
+    // b holds the even bins of Z (Z[2q] at q) and then the odd ones (Z[2q + 1]
+    // at L + q). Bin 2q pairs with H - 2q = 2(L - q), bin 2q + 1 with
+    // 2(L - 1 - q) + 1; the results go to a in the same order.
+    const float norm = 1.0f / static_cast<float>(2 * l);
+    const float* const ze = b;
+    const float* const zo = b + 2 * l;
+    float* const ue = a;
+    float* const uo = a + 2 * l;
+    // Even bins: 0 pairs with H, which is bin 0 again, and L / 2 with itself.
+    spectrum_pair(ze, ze, 1.0f, 0.0f, norm, ue, nullptr);
+    spectrum_pair(ze + l, ze + l, plans.w_re[l / 2], plans.w_im[l / 2], norm, ue + l, ue + l);
+    std::size_t q = 1;
+#if TONKELO_VECTOR
+    for (; q + 4 <= l / 2; q += 4) {
+        spectrum4(ze, q, l, plans.w_re, plans.w_im, norm, ue);
+    }
+#endif
+    for (; q < l / 2; ++q) {
+        spectrum_pair(ze + 2 * q, ze + 2 * (l - q), plans.w_re[q], plans.w_im[q], norm, ue + 2 * q,
+                      ue + 2 * (l - q));
+    }
+    q = 0;
+#if TONKELO_VECTOR
+    for (; q + 4 <= l / 2; q += 4) {
+        spectrum4(zo, q, l - 1, plans.odd_re, plans.odd_im, norm, uo);
+    }
+#endif
+    for (; q < l / 2; ++q) {
+        spectrum_pair(zo + 2 * q, zo + 2 * (l - 1 - q), plans.odd_re[q], plans.odd_im[q], norm,
+                      uo + 2 * q, uo + 2 * (l - 1 - q));
+    }
+    fftwf_execute_dft(plans.backward, w->a, w->b);
+
+    // u[q] = (even part)[q] + conj(w^q) (odd part)[q], for the q that hold a
+    // wanted lag; u[q] = c[2q] + i c[2q + 1] is already the lags in order.
+    const float* const ae = b;
+    const float* const ao = b + 2 * l;
+    float* const c = a;
+    const std::size_t wanted = (n + 1) / 2;
+    q = 0;
+#if TONKELO_VECTOR
+    for (; q + 4 <= wanted; q += 4) {
+        v4 er, ei, orr, oi;
+        load4(ae + 2 * q, er, ei);
+        load4(ao + 2 * q, orr, oi);
+        const v4 wr = load(plans.w_re + q), wi = load(plans.w_im + q);
+        store4(c + 2 * q, er + wr * orr + wi * oi, ei + wr * oi - wi * orr);
+    }
+#endif
+    for (; q < wanted; ++q) {
+        const float wr = plans.w_re[q], wi = plans.w_im[q];
+        c[2 * q] = ae[2 * q] + wr * ao[2 * q] + wi * ao[2 * q + 1];
+        c[2 * q + 1] = ae[2 * q + 1] + wr * ao[2 * q + 1] - wi * ao[2 * q];
+    }
+    return {{c, n}, std::ldexp(1.0, 2 * exponent)};
 }
 
 double cross_sum(std::span<const float> y, std::size_t k) {
@@ -245,66 +375,22 @@ double energy_sum(std::span<const float> y, std::size_t k) {
         return 0.0;
     }
     const std::size_t len = y.size() - k;
-    const float* a = y.data();
-    const float* b = y.data() + k;
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    std::size_t j = 0;
-    for (; j + 4 <= len; j += 4) {
-        s0 += double(a[j]) * a[j] + double(b[j]) * b[j];
-        s1 += double(a[j + 1]) * a[j + 1] + double(b[j + 1]) * b[j + 1];
-        s2 += double(a[j + 2]) * a[j + 2] + double(b[j + 2]) * b[j + 2];
-        s3 += double(a[j + 3]) * a[j + 3] + double(b[j + 3]) * b[j + 3];
-    }
-    for (; j < len; ++j) {
-        s0 += double(a[j]) * a[j] + double(b[j]) * b[j];
-    }
-    return (s0 + s1) + (s2 + s3);
+    return squares(y.first(len)) + squares(y.subspan(k));
 }
 
-NormalisedAround::NormalisedAround(std::span<const float> y, double energy, std::size_t k)
+NormalisedAround::NormalisedAround(std::span<const float> y, double energy,
+                                   const Autocorrelation& c, std::size_t k)
     : y_(y)
+    , c_(c)
     , base_(k) {
     const std::size_t n = y.size();
-    const float* p = y.data();
-    // The divisor from whichever end is shorter: 2E less the first k and the
-    // last k squares, or summed directly over the n - k overlapping terms.
+    // The divisor is 2E less the first k and the last k squares; for large k
+    // the n - k overlapping terms are fewer.
     if (2 * k < n) {
-        double head = 0.0, tail = 0.0;
-        for (std::size_t j = 0; j < k; ++j) {
-            head += double(p[j]) * p[j];
-            tail += double(p[n - 1 - j]) * p[n - 1 - j];
-        }
-        base_divisor_ = (energy - head) + (energy - tail);
+        base_divisor_ = (energy - squares(y.first(k))) + (energy - squares(y.last(k)));
     } else {
         base_divisor_ = energy_sum(y, k);
     }
-    // Lags k - 1, k, k + 1 in one pass; the longer sums get their last terms
-    // after it.
-    const float* q = p + k - 1;
-    const std::size_t len = n - k - 1;
-    double a0 = 0.0, a1 = 0.0, b0 = 0.0, b1 = 0.0, c0 = 0.0, c1 = 0.0;
-    std::size_t j = 0;
-    for (; j + 2 <= len; j += 2) {
-        const double x0 = p[j], x1 = p[j + 1];
-        a0 += x0 * q[j];
-        b0 += x0 * q[j + 1];
-        c0 += x0 * q[j + 2];
-        a1 += x1 * q[j + 1];
-        b1 += x1 * q[j + 2];
-        c1 += x1 * q[j + 3];
-    }
-    for (; j < len; ++j) {
-        const double x = p[j];
-        a0 += x * q[j];
-        b0 += x * q[j + 1];
-        c0 += x * q[j + 2];
-    }
-    // j = len: lags k - 1 and k; j = len + 1: lag k - 1 only.
-    a0 += double(p[len]) * q[len] + double(p[len + 1]) * q[len + 1];
-    b0 += double(p[len]) * q[len + 1];
-    cross_[0] = a0 + a1;
-    cross_[1] = b0 + b1;
-    cross_[2] = c0 + c1;
 }
 
 double NormalisedAround::divisor(std::size_t k) const {
@@ -322,10 +408,8 @@ double NormalisedAround::divisor(std::size_t k) const {
 }
 
 double NormalisedAround::value(std::size_t k) const {
-    const double cross =
-        (k + 1 >= base_ && k <= base_ + 1) ? cross_[k + 1 - base_] : cross_sum(y_, k);
     const double div = divisor(k);
-    return div > 0.0 ? 2.0 * cross / div : 0.0;
+    return div > 0.0 ? 2.0 * c_[k] / div : 0.0;
 }
 
 } // namespace tonkelo::detail

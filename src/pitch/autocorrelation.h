@@ -23,33 +23,40 @@ std::size_t fft_size_for(std::size_t n);
 
 // The autocorrelation of y for lags 0 .. y.size() - 1, computed through FFTW on
 // y zero-padded to fft_size_for(2 * y.size()) samples, so that the circular
-// wrap never reaches a kept lag. y must hold finite samples. The values live in
-// per-thread storage, valid until the next call on the same thread with the
-// same FFT size; after the first call for a size the thread allocates nothing.
-// Empty for an empty y (or one too long to transform).
-Autocorrelation autocorrelation(std::span<const float> y);
+// wrap never reaches a kept lag. y must hold finite samples; `energy`, the sum
+// of their squares, is computed when not given. The values live in per-thread
+// storage, valid until the next call on the same thread with the same
+// transform size; after the first call for a size the thread allocates
+// nothing. Empty for an empty y (or one too long to transform).
+Autocorrelation autocorrelation(std::span<const float> y, double energy = -1.0);
+
+// Plans the transforms for y of length n ahead, so that the first such call of
+// autocorrelation does not pay for the planning (some tenths of a second).
+void prepare_autocorrelation(std::size_t n);
 
 // Direct sums in double precision over j = 0 .. y.size() - 1 - k.
 double cross_sum(std::span<const float> y, std::size_t k);  // sum y[j] * y[j + k]
 double energy_sum(std::span<const float> y, std::size_t k); // sum y[j]^2 + y[j + k]^2
 
 // The normalised square difference function of y,
-//   n(k) = 2 * cross_sum(y, k) / energy_sum(y, k)   (0 where the divisor is 0),
-// at lags near a starting lag: the three around it come from one pass over y,
-// the divisors of nearby lags from the one at the start by single steps.
+//   n(k) = 2 c[k] / energy_sum(y, k)   (0 where the divisor is 0),
+// at lags near a starting lag, with c the autocorrelation of y. The divisors
+// come from the sums of the first and last k squares, and those of nearby
+// lags from single steps.
 class NormalisedAround {
 public:
-    // `energy` is the sum of y[j]^2; 1 <= k <= y.size() - 2.
-    NormalisedAround(std::span<const float> y, double energy, std::size_t k);
+    // `energy` is the sum of y[j]^2; k < y.size().
+    NormalisedAround(std::span<const float> y, double energy, const Autocorrelation& c,
+                     std::size_t k);
     double value(std::size_t k) const; // any lag below y.size()
 
 private:
     double divisor(std::size_t k) const;
 
     std::span<const float> y_;
+    const Autocorrelation& c_;
     std::size_t base_;
     double base_divisor_;
-    double cross_[3]; // at base_ - 1, base_, base_ + 1
 };
 
 } // namespace tonkelo::detail

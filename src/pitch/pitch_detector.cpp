@@ -91,8 +91,9 @@ double autocorrelate(std::span<const float> buf, int sr) {
         return -1.0;
     }
 
+    const detail::Autocorrelation ac = detail::autocorrelation(y, kept_energy);
     // Scaled by a positive constant, which changes no comparison below.
-    const std::span<const float> c = detail::autocorrelation(y).values;
+    const std::span<const float> c = ac.values;
     if (c.size() != n) {
         return -1.0;
     }
@@ -109,9 +110,8 @@ double autocorrelate(std::span<const float> buf, int sr) {
     }
 
     // The raw autocorrelation falls with the lag, which drags its peak towards
-    // shorter periods; its normalised form does not. The few values needed
-    // are summed directly in double precision.
-    detail::NormalisedAround around(y, kept_energy, m);
+    // shorter periods; its normalised form does not.
+    const detail::NormalisedAround around(y, kept_energy, ac, m);
     double left = around.value(m - 1);
     double here = around.value(m);
     double right = around.value(m + 1);
@@ -140,6 +140,11 @@ double autocorrelate(std::span<const float> buf, int sr) {
         return -1.0;
     }
     return static_cast<double>(sr) / period;
+}
+
+void prepare_autocorrelate(std::size_t block_length) {
+    // A block whose edges are quiet keeps all but its last sample.
+    detail::prepare_autocorrelation(block_length > 1 ? block_length - 1 : block_length);
 }
 
 } // namespace tonkelo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 
 namespace tonkelo {
@@ -12,5 +13,10 @@ inline constexpr double MIN_RMS = 0.01;
 // from any thread; after the first block of a given length on a thread it
 // allocates nothing.
 double autocorrelate(std::span<const float> buf, int sr);
+
+// Optional: does the one-off planning of the transforms for blocks of
+// `block_length` samples now (some tenths of a second, once per program), so
+// that the first such block on the audio thread is as quick as the others.
+void prepare_autocorrelate(std::size_t block_length);
 
 } // namespace tonkelo

@@ -1,0 +1,136 @@
+// Timings of the pitch detector on 2048-sample blocks, and of the whole
+// per-block path of the capture callback. Each is repeated; the median of the
+// repetitions is the figure to quote.
+
+#include "pitch/autocorrelation.h"
+#include "pitch/pitch_detector.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int SR = 44100;
+constexpr std::size_t BLOCK = 2048;
+
+std::vector<float> tone(double hz, std::initializer_list<double> amplitudes, std::size_t n) {
+    std::vector<float> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        double v = 0.0, h = 1.0;
+        for (double a : amplitudes) {
+            v += a * std::sin(2.0 * std::numbers::pi * hz * h * double(i) / SR + 0.3 * h);
+            h += 1.0;
+        }
+        out[i] = static_cast<float>(v);
+    }
+    return out;
+}
+
+void run_detector(benchmark::State& state, const std::vector<float>& block) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tonkelo::autocorrelate(block, SR));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_DetectorLowE(benchmark::State& state) {
+    // Open low E with a few harmonics, roughly as a guitar gives it.
+    run_detector(state, tone(82.41, {0.3, 0.25, 0.15, 0.1, 0.05}, BLOCK));
+}
+
+void BM_DetectorSine(benchmark::State& state) {
+    run_detector(state, tone(440.0, {0.5}, BLOCK));
+}
+
+void BM_DetectorSilence(benchmark::State& state) {
+    run_detector(state, std::vector<float>(BLOCK, 0.0f));
+}
+
+// The callback's work for one block: the louder of two interleaved channels
+// (the first on a tie) copied out into a fresh block, then detection.
+void BM_CallbackPath(benchmark::State& state) {
+    const std::vector<float> guitar = tone(82.41, {0.3, 0.25, 0.15, 0.1, 0.05}, BLOCK);
+    std::mt19937 rng(1);
+    std::normal_distribution<float> hiss(0.0f, 0.003f);
+    std::vector<float> frames(2 * BLOCK);
+    for (std::size_t i = 0; i < BLOCK; ++i) {
+        frames[2 * i] = hiss(rng);
+        frames[2 * i + 1] = guitar[i];
+    }
+    for (auto _ : state) {
+        const float* in = frames.data();
+        benchmark::DoNotOptimize(in);
+        double sum[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+        for (std::size_t i = 0; i < BLOCK; i += 2) {
+            sum[0][0] += double(in[2 * i]) * in[2 * i];
+            sum[1][0] += double(in[2 * i + 1]) * in[2 * i + 1];
+            sum[0][1] += double(in[2 * i + 2]) * in[2 * i + 2];
+            sum[1][1] += double(in[2 * i + 3]) * in[2 * i + 3];
+        }
+        const double rms0 = std::sqrt((sum[0][0] + sum[0][1]) / BLOCK);
+        const double rms1 = std::sqrt((sum[1][0] + sum[1][1]) / BLOCK);
+        const int channel = rms1 > rms0 ? 1 : 0;
+        std::vector<float> block(BLOCK);
+        for (std::size_t i = 0; i < BLOCK; ++i) {
+            block[i] = in[2 * i + channel];
+        }
+        benchmark::DoNotOptimize(tonkelo::autocorrelate(block, SR));
+        benchmark::DoNotOptimize(block.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The autocorrelation alone, through the transforms.
+void BM_AutocorrelationFft(benchmark::State& state) {
+    const std::vector<float> y = tone(82.41, {0.3, 0.25, 0.15, 0.1, 0.05}, BLOCK - 1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tonkelo::detail::autocorrelation(y).values.data());
+    }
+}
+
+// For scale: the same values summed directly, 2.1 million multiply-adds.
+void BM_AutocorrelationDirect(benchmark::State& state) {
+    const std::vector<float> y = tone(82.41, {0.3, 0.25, 0.15, 0.1, 0.05}, BLOCK - 1);
+    std::vector<double> c(y.size());
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < y.size(); ++k) {
+            c[k] = tonkelo::detail::cross_sum(y, k);
+        }
+        benchmark::DoNotOptimize(c.data());
+    }
+}
+
+constexpr int REPS = 15;
+
+BENCHMARK(BM_DetectorLowE)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(REPS)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_DetectorSine)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(REPS)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_DetectorSilence)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(REPS)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CallbackPath)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(REPS)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_AutocorrelationFft)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(REPS)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_AutocorrelationDirect)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+} // namespace
+
+BENCHMARK_MAIN();
