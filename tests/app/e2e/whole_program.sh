@@ -134,7 +134,9 @@ find_main() {
     [[ -n $main ]]
 }
 wait_for 30 find_main || fail "no 540x720 main window appeared after the splash"
-title=$(xprop -id "$main" _NET_WM_NAME)
+# xprop writes UTF-8 text as it is only in a UTF-8 locale, and as octal escapes
+# in the C locale that a bare environment has.
+title=$(LC_ALL=C.UTF-8 xprop -id "$main" _NET_WM_NAME)
 [[ $title == '_NET_WM_NAME(UTF8_STRING) = "🎸 Tonkelo"' ]] ||
     fail "the main window's title is wrong: $title"
 splash_gone() {
