@@ -23,13 +23,13 @@ apt_bench=(libbenchmark-dev)
 
 dnf_build=(gcc-c++ make cmake pkgconf-pkg-config qt6-qtbase-devel portaudio-devel fftw-devel)
 dnf_test=(gtest-devel libX11-devel pulseaudio pulseaudio-utils alsa-plugins-pulseaudio alsa-utils
-    fluidsynth fluid-soundfont-gm sox xorg-x11-server-Xvfb xdotool ImageMagick
-    google-noto-color-emoji-fonts dejavu-sans-fonts)
+    fluidsynth fluid-soundfont-gm sox xorg-x11-server-Xvfb xorg-x11-xauth xdotool xprop xwininfo
+    ImageMagick google-noto-color-emoji-fonts dejavu-sans-fonts)
 dnf_bench=(google-benchmark-devel)
 
 pacman_build=(base-devel cmake pkgconf qt6-base portaudio fftw)
 pacman_test=(gtest libx11 pulseaudio alsa-plugins alsa-utils fluidsynth soundfont-fluid sox
-    xorg-server-xvfb xdotool imagemagick noto-fonts-emoji ttf-dejavu)
+    xorg-server-xvfb xorg-xauth xdotool xorg-xprop xorg-xwininfo imagemagick noto-fonts-emoji ttf-dejavu)
 pacman_bench=(benchmark)
 
 case "$what" in
