@@ -9,6 +9,7 @@
 #include <fftw3.h>
 #include <mutex>
 #include <numbers>
+#include <type_traits>
 
 // The transform. With M the padded length (at least 2n) and H = M / 2:
 //
@@ -151,6 +152,22 @@ double squares(std::span<const float> y) {
     return (s0 + s1) + (s2 + s3);
 }
 
+// Sum of squares in single precision, for sums whose rounding cancels out
+// (see NormalisedAround).
+float squares_single(std::span<const float> y) {
+    float s[8] = {};
+    std::size_t i = 0;
+    for (; i + 8 <= y.size(); i += 8) {
+        for (std::size_t k = 0; k < 8; ++k) {
+            s[k] += y[i + k] * y[i + k];
+        }
+    }
+    for (; i < y.size(); ++i) {
+        s[0] += y[i] * y[i];
+    }
+    return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+}
+
 // One bin pair of the spectrum step. z and zm are bins k and H - k of Z, w is
 // W^k; writes U[k] to u and U[H - k] to um (um may be u, or null).
 inline void spectrum_pair(const float* z, const float* zm, float wr, float wi, float norm, float* u,
@@ -176,53 +193,187 @@ inline void spectrum_pair(const float* z, const float* zm, float wr, float wi, f
 #define TONKELO_VECTOR 1
 // Four floats as one value; GCC and Clang map it onto the machine's SIMD
 // registers, and the reversed reads of the spectrum step need it spelled out.
+// (Eight lanes with AVX2 ran slower here: the lane-crossing shuffles cost more
+// than the wider arithmetic saves.)
 typedef float v4 __attribute__((vector_size(16)));
 
-inline v4 load(const float* p) {
-    v4 v;
+template <class V> [[gnu::always_inline]] inline V load(const float* p) {
+    V v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline void store(float* p, v4 v) {
+template <class V> [[gnu::always_inline]] inline void store(float* p, V v) {
     std::memcpy(p, &v, sizeof v);
 }
-inline v4 splat(float x) {
-    return v4{x, x, x, x};
+template <class V> [[gnu::always_inline]] inline V splat(float x) {
+    return V{} + x;
 }
-// Four interleaved complex numbers at p into real and imaginary parts.
-inline void load4(const float* p, v4& re, v4& im) {
-    const v4 lo = load(p), hi = load(p + 4);
+// Interleaved complex numbers at p into real and imaginary parts, and back.
+[[gnu::always_inline]] inline void load_complex(const float* p, v4& re, v4& im) {
+    const v4 lo = load<v4>(p), hi = load<v4>(p + 4);
     re = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
     im = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
 }
-inline void store4(float* p, v4 re, v4 im) {
+[[gnu::always_inline]] inline void store_complex(float* p, v4 re, v4 im) {
     store(p, __builtin_shufflevector(re, im, 0, 4, 1, 5));
     store(p + 4, __builtin_shufflevector(re, im, 2, 6, 3, 7));
 }
-inline v4 reversed(v4 v) {
+[[gnu::always_inline]] inline v4 reversed(v4 v) {
     return __builtin_shufflevector(v, v, 3, 2, 1, 0);
-}
-
-// Bins q .. q + 3 paired with mirror - q .. mirror - q - 3 of one half of Z.
-inline void spectrum4(const float* z, std::size_t q, std::size_t mirror, const float* w_re,
-                      const float* w_im, float norm, float* u) {
-    v4 zr, zi, mr, mi;
-    load4(z + 2 * q, zr, zi);
-    load4(z + 2 * (mirror - q - 3), mr, mi);
-    const v4 cr = reversed(mr), ci = -reversed(mi);
-    const v4 half = splat(0.5f);
-    const v4 er = half * (zr + cr), ei = half * (zi + ci);
-    const v4 orr = half * (zi - ci), oi = -half * (zr - cr);
-    const v4 wr = load(w_re + q), wi = load(w_im + q);
-    const v4 tr = wr * orr - wi * oi, ti = wr * oi + wi * orr;
-    const v4 s = (er * er + ei * ei + tr * tr + ti * ti) * norm;
-    const v4 d = splat(2.0f) * (er * tr + ei * ti) * norm;
-    store4(u + 2 * q, s + d * wi, d * wr);
-    store4(u + 2 * (mirror - q - 3), reversed(s - d * wi), reversed(d * wr));
 }
 #endif
 
+// The three passes around the transforms, for vectors of V (void: none).
+
+// The batch's inputs: z (scaled), then z w^j, zero-padded to L.
+template <class V>
+[[gnu::always_inline]] inline void pack(const float* y, std::size_t n, std::size_t l, float up,
+                                        const float* w_re, const float* w_im, float* za,
+                                        float* zb) {
+    std::size_t j = 0;
+#if TONKELO_VECTOR
+    if constexpr (!std::is_void_v<V>) {
+        constexpr std::size_t W = sizeof(V) / sizeof(float);
+        for (; 2 * (j + W) <= n; j += W) {
+            V re, im;
+            load_complex(y + 2 * j, re, im);
+            re *= up;
+            im *= up;
+            store_complex(za + 2 * j, re, im);
+            const V wr = load<V>(w_re + j), wi = load<V>(w_im + j);
+            store_complex(zb + 2 * j, re * wr - im * wi, re * wi + im * wr);
+        }
+    }
+#endif
+    for (; j < l; ++j) {
+        const float re = 2 * j < n ? y[2 * j] * up : 0.0f;
+        const float im = 2 * j + 1 < n ? y[2 * j + 1] * up : 0.0f;
+        za[2 * j] = re;
+        za[2 * j + 1] = im;
+        zb[2 * j] = re * w_re[j] - im * w_im[j];
+        zb[2 * j + 1] = re * w_im[j] + im * w_re[j];
+        if (2 * j + 1 >= n) {
+            // The rest is padding.
+            const std::size_t from = 2 * (j + 1);
+            std::memset(za + from, 0, sizeof(float) * (2 * l - from));
+            std::memset(zb + from, 0, sizeof(float) * (2 * l - from));
+            break;
+        }
+    }
+}
+
+#if TONKELO_VECTOR
+// spectrum_pair for bins q .. q + W - 1 of one half of Z, paired with
+// mirror - q .. mirror - q - W + 1.
+template <class V>
+[[gnu::always_inline]] inline void spectrum_block(const float* z, std::size_t q, std::size_t mirror,
+                                                  const float* w_re, const float* w_im, float norm,
+                                                  float* u) {
+    constexpr std::size_t W = sizeof(V) / sizeof(float);
+    V zr, zi, mr, mi;
+    load_complex(z + 2 * q, zr, zi);
+    load_complex(z + 2 * (mirror - q - (W - 1)), mr, mi);
+    const V cr = reversed(mr), ci = -reversed(mi);
+    const V er = (zr + cr) * 0.5f, ei = (zi + ci) * 0.5f;
+    const V orr = (zi - ci) * 0.5f, oi = (cr - zr) * 0.5f;
+    const V wr = load<V>(w_re + q), wi = load<V>(w_im + q);
+    const V tr = wr * orr - wi * oi, ti = wr * oi + wi * orr;
+    const V s = (er * er + ei * ei + tr * tr + ti * ti) * norm;
+    const V d = (er * tr + ei * ti) * (2.0f * norm);
+    store_complex(u + 2 * q, s + d * wi, d * wr);
+    store_complex(u + 2 * (mirror - q - (W - 1)), reversed(s - d * wi), reversed(d * wr));
+}
+#endif
+
+// Z's even bins (Z[2q] at q) pair 2q with H - 2q = 2(L - q), its odd bins
+// (Z[2q + 1] at q) 2q + 1 with 2(L - 1 - q) + 1; U goes out in the same order.
+template <class V>
+[[gnu::always_inline]] inline void spectrum(const float* ze, const float* zo, std::size_t l,
+                                            const Plans& plans, float norm, float* ue, float* uo) {
+    // Even bins: 0 pairs with H, which is bin 0 again, and L / 2 with itself.
+    spectrum_pair(ze, ze, 1.0f, 0.0f, norm, ue, nullptr);
+    spectrum_pair(ze + l, ze + l, plans.w_re[l / 2], plans.w_im[l / 2], norm, ue + l, ue + l);
+    std::size_t q = 1;
+#if TONKELO_VECTOR
+    if constexpr (!std::is_void_v<V>) {
+        constexpr std::size_t W = sizeof(V) / sizeof(float);
+        for (; q + W <= l / 2; q += W) {
+            spectrum_block<V>(ze, q, l, plans.w_re, plans.w_im, norm, ue);
+        }
+    }
+#endif
+    for (; q < l / 2; ++q) {
+        spectrum_pair(ze + 2 * q, ze + 2 * (l - q), plans.w_re[q], plans.w_im[q], norm, ue + 2 * q,
+                      ue + 2 * (l - q));
+    }
+    q = 0;
+#if TONKELO_VECTOR
+    if constexpr (!std::is_void_v<V>) {
+        constexpr std::size_t W = sizeof(V) / sizeof(float);
+        for (; q + W <= l / 2; q += W) {
+            spectrum_block<V>(zo, q, l - 1, plans.odd_re, plans.odd_im, norm, uo);
+        }
+    }
+#endif
+    for (; q < l / 2; ++q) {
+        spectrum_pair(zo + 2 * q, zo + 2 * (l - 1 - q), plans.odd_re[q], plans.odd_im[q], norm,
+                      uo + 2 * q, uo + 2 * (l - 1 - q));
+    }
+}
+
+// u[q] = (even part)[q] + conj(w^q) (odd part)[q], for the q that hold a
+// wanted lag; u[q] = c[2q] + i c[2q + 1] is already the lags in order.
+template <class V>
+[[gnu::always_inline]] inline void combine(const float* ae, const float* ao, std::size_t wanted,
+                                           const float* w_re, const float* w_im, float* c) {
+    std::size_t q = 0;
+#if TONKELO_VECTOR
+    if constexpr (!std::is_void_v<V>) {
+        constexpr std::size_t W = sizeof(V) / sizeof(float);
+        for (; q + W <= wanted; q += W) {
+            V er, ei, orr, oi;
+            load_complex(ae + 2 * q, er, ei);
+            load_complex(ao + 2 * q, orr, oi);
+            const V wr = load<V>(w_re + q), wi = load<V>(w_im + q);
+            store_complex(c + 2 * q, er + wr * orr + wi * oi, ei + wr * oi - wi * orr);
+        }
+    }
+#endif
+    for (; q < wanted; ++q) {
+        const float wr = w_re[q], wi = w_im[q];
+        c[2 * q] = ae[2 * q] + wr * ao[2 * q] + wi * ao[2 * q + 1];
+        c[2 * q + 1] = ae[2 * q + 1] + wr * ao[2 * q + 1] - wi * ao[2 * q];
+    }
+}
+
+#if TONKELO_VECTOR
+using Lanes = v4;
+#else
+using Lanes = void;
+#endif
+
 } // namespace
+
+std::size_t first_largest(std::span<const float> v, std::size_t from) {
+    float top = v[from];
+    std::size_t k = from + 1;
+#if TONKELO_VECTOR
+    v4 top4 = splat<v4>(top);
+    for (; k + 4 <= v.size(); k += 4) {
+        const v4 x = load<v4>(v.data() + k);
+        top4 = x > top4 ? x : top4;
+    }
+    top = std::max(std::max(top4[0], top4[1]), std::max(top4[2], top4[3]));
+#endif
+    for (; k < v.size(); ++k) {
+        top = v[k] > top ? v[k] : top;
+    }
+    k = from;
+    while (v[k] != top) {
+        ++k;
+    }
+    return k;
+}
 
 std::size_t fft_size_for(std::size_t n) {
     return std::bit_ceil(n == 0 ? std::size_t{1} : n);
@@ -257,94 +408,14 @@ Autocorrelation autocorrelation(std::span<const float> y, double energy) {
     exponent = std::clamp(exponent, -125, 125);
     const float up = std::ldexp(1.0f, -exponent);
 
-    // The batch's inputs: z, then z w^j.
-    const std::size_t pairs = n / 2;
-    float* const za = a;
-    float* const zb = a + 2 * l;
-    std::size_t j = 0;
-#if TONKELO_VECTOR
-    for (; j + 4 <= pairs; j += 4) {
-        v4 re, im;
-        load4(y.data() + 2 * j, re, im);
-        re *= up;
-        im *= up;
-        store4(za + 2 * j, re, im);
-        const v4 wr = load(plans.w_re + j), wi = load(plans.w_im + j);
-        store4(zb + 2 * j, re * wr - im * wi, re * wi + im * wr);
-    }
-#endif
-    for (; j < l; ++j) {
-        const float re = 2 * j < n ? y[2 * j] * up : 0.0f;
-        const float im = 2 * j + 1 < n ? y[2 * j + 1] * up : 0.0f;
-        za[2 * j] = re;
-        za[2 * j + 1] = im;
-        const float wr = plans.w_re[j], wi = plans.w_im[j];
-        zb[2 * j] = re * wr - im * wi;
-        zb[2 * j + 1] = re * wi + im * wr;
-        if (2 * j + 1 >= n) {
-            // The rest is padding.
-            const std::size_t from = 2 * (j + 1);
-            std::memset(za + from, 0, sizeof(float) * (2 * l - from));
-            std::memset(zb + from, 0, sizeof(float) * (2 * l - from));
-            break;
-        }
-    }
+    pack<Lanes>(y.data(), n, l, up, plans.w_re, plans.w_im, a, a + 2 * l);
     fftwf_execute_dft(plans.forward, w->a, w->b);
 
-    // b holds the even bins of Z (Z[2q] at q) and then the odd ones (Z[2q + 1]
-    // at L + q). Bin 2q pairs with H - 2q = 2(L - q), bin 2q + 1 with
-    // 2(L - 1 - q) + 1; the results go to a in the same order.
-    const float norm = 1.0f / static_cast<float>(2 * l);
-    const float* const ze = b;
-    const float* const zo = b + 2 * l;
-    float* const ue = a;
-    float* const uo = a + 2 * l;
-    // Even bins: 0 pairs with H, which is bin 0 again, and L / 2 with itself.
-    spectrum_pair(ze, ze, 1.0f, 0.0f, norm, ue, nullptr);
-    spectrum_pair(ze + l, ze + l, plans.w_re[l / 2], plans.w_im[l / 2], norm, ue + l, ue + l);
-    std::size_t q = 1;
-#if TONKELO_VECTOR
-    for (; q + 4 <= l / 2; q += 4) {
-        spectrum4(ze, q, l, plans.w_re, plans.w_im, norm, ue);
-    }
-#endif
-    for (; q < l / 2; ++q) {
-        spectrum_pair(ze + 2 * q, ze + 2 * (l - q), plans.w_re[q], plans.w_im[q], norm, ue + 2 * q,
-                      ue + 2 * (l - q));
-    }
-    q = 0;
-#if TONKELO_VECTOR
-    for (; q + 4 <= l / 2; q += 4) {
-        spectrum4(zo, q, l - 1, plans.odd_re, plans.odd_im, norm, uo);
-    }
-#endif
-    for (; q < l / 2; ++q) {
-        spectrum_pair(zo + 2 * q, zo + 2 * (l - 1 - q), plans.odd_re[q], plans.odd_im[q], norm,
-                      uo + 2 * q, uo + 2 * (l - 1 - q));
-    }
+    spectrum<Lanes>(b, b + 2 * l, l, plans, 1.0f / static_cast<float>(2 * l), a, a + 2 * l);
     fftwf_execute_dft(plans.backward, w->a, w->b);
 
-    // u[q] = (even part)[q] + conj(w^q) (odd part)[q], for the q that hold a
-    // wanted lag; u[q] = c[2q] + i c[2q + 1] is already the lags in order.
-    const float* const ae = b;
-    const float* const ao = b + 2 * l;
     float* const c = a;
-    const std::size_t wanted = (n + 1) / 2;
-    q = 0;
-#if TONKELO_VECTOR
-    for (; q + 4 <= wanted; q += 4) {
-        v4 er, ei, orr, oi;
-        load4(ae + 2 * q, er, ei);
-        load4(ao + 2 * q, orr, oi);
-        const v4 wr = load(plans.w_re + q), wi = load(plans.w_im + q);
-        store4(c + 2 * q, er + wr * orr + wi * oi, ei + wr * oi - wi * orr);
-    }
-#endif
-    for (; q < wanted; ++q) {
-        const float wr = plans.w_re[q], wi = plans.w_im[q];
-        c[2 * q] = ae[2 * q] + wr * ao[2 * q] + wi * ao[2 * q + 1];
-        c[2 * q + 1] = ae[2 * q + 1] + wr * ao[2 * q + 1] - wi * ao[2 * q];
-    }
+    combine<Lanes>(b, b + 2 * l, (n + 1) / 2, plans.w_re, plans.w_im, c);
     return {{c, n}, std::ldexp(1.0, 2 * exponent)};
 }
 
@@ -385,11 +456,14 @@ NormalisedAround::NormalisedAround(std::span<const float> y, double energy,
     , base_(k) {
     const std::size_t n = y.size();
     // The divisor is 2E less the first k and the last k squares; for large k
-    // the n - k overlapping terms are fewer.
+    // the n - k overlapping terms are fewer. An error in this one sum scales
+    // the values at all nearby lags alike (they follow from it by exact steps),
+    // which moves no peak, so single precision does.
     if (2 * k < n) {
-        base_divisor_ = (energy - squares(y.first(k))) + (energy - squares(y.last(k)));
+        base_divisor_ =
+            2.0 * energy - double(squares_single(y.first(k))) - double(squares_single(y.last(k)));
     } else {
-        base_divisor_ = energy_sum(y, k);
+        base_divisor_ = double(squares_single(y.first(n - k))) + squares_single(y.subspan(k));
     }
 }
 

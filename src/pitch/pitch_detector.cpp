@@ -4,8 +4,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 
 namespace tonkelo {
 
@@ -15,28 +13,6 @@ namespace {
 // a quiet sample.
 constexpr double TRIM_LEVEL = 0.2;
 constexpr std::size_t MIN_KEPT = 10;
-
-// Integer key that orders like the float it is made of (for non-NaN values);
-// integer maxima vectorise where float ones do not.
-std::int32_t order_key(float v) {
-    std::int32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits ^ ((bits >> 31) & 0x7fffffff);
-}
-
-// First index from `from` on that holds the largest value.
-std::size_t first_largest(std::span<const float> v, std::size_t from) {
-    std::int32_t top = order_key(v[from]);
-    for (std::size_t k = from + 1; k < v.size(); ++k) {
-        const std::int32_t key = order_key(v[k]);
-        top = key > top ? key : top;
-    }
-    std::size_t k = from;
-    while (order_key(v[k]) != top) {
-        ++k;
-    }
-    return k;
-}
 
 double squares(std::span<const float> x) {
     double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
@@ -104,7 +80,7 @@ double autocorrelate(std::span<const float> buf, int sr) {
     if (d >= n - 1) {
         return -1.0;
     }
-    std::size_t m = first_largest(c, d);
+    std::size_t m = detail::first_largest(c, d);
     if (m == 0 || m >= n - 1) {
         return -1.0;
     }
