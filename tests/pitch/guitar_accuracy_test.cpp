@@ -25,14 +25,14 @@ TEST(GuitarAccuracy, DetectorReadsRenderedGuitarsBetterThanTheRawPeak) {
     for (const auto& n : notes) {
         const NoteReadings r = read_guitar_note(n.program, n.midi_note, options);
         ASSERT_GT(r.reference_hz, 0.0) << n.program << "/" << n.midi_note;
-        ASSERT_GE(r.mended.size(), 4u) << n.program << "/" << n.midi_note;
-        auto sm = cents_errors(r.mended, r.reference_hz);
-        auto su = cents_errors(r.unmended, r.reference_hz);
+        ASSERT_GE(r.detector.size(), 4u) << n.program << "/" << n.midi_note;
+        auto sm = cents_errors(r.detector, r.reference_hz);
+        auto su = cents_errors(r.raw_peak, r.reference_hz);
         drop_gross_in_either(sm, su);
         sustain_m.insert(sustain_m.end(), sm.begin(), sm.end());
         sustain_u.insert(sustain_u.end(), su.begin(), su.end());
-        auto lm = cents_errors(r.mended, r.local_hz);
-        auto lu = cents_errors(r.unmended, r.local_hz);
+        auto lm = cents_errors(r.detector, r.local_hz);
+        auto lu = cents_errors(r.raw_peak, r.local_hz);
         drop_gross_in_either(lm, lu);
         local_m.insert(local_m.end(), lm.begin(), lm.end());
         local_u.insert(local_u.end(), lu.begin(), lu.end());

@@ -88,8 +88,8 @@ NoteReadings read_guitar_note(int program, int midi_note, const GuitarOptions& o
     constexpr std::size_t LOCAL = 16384;
     for (std::size_t b = sustain.begin; b + BLOCK <= sustain.end; b += BLOCK) {
         const auto block = all.subspan(b, BLOCK);
-        out.mended.push_back(autocorrelate(block, RENDER_RATE));
-        out.unmended.push_back(autocorrelate_raw_peak(block, RENDER_RATE));
+        out.detector.push_back(autocorrelate(block, RENDER_RATE));
+        out.raw_peak.push_back(autocorrelate_raw_peak(block, RENDER_RATE));
         const std::size_t centre = b + BLOCK / 2;
         const std::size_t from = centre > LOCAL / 2 ? centre - LOCAL / 2 : 0;
         const std::size_t to = std::min(from + LOCAL, all.size());

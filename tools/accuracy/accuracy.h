@@ -21,8 +21,8 @@ struct NoteReadings {
     int program = 0;
     int midi_note = 0;
     double reference_hz = -1.0;   // over the whole sustain; -1.0 when not measurable
-    std::vector<double> mended;   // autocorrelate, one value per block
-    std::vector<double> unmended; // autocorrelate_raw_peak, same blocks
+    std::vector<double> detector; // autocorrelate, one value per block
+    std::vector<double> raw_peak; // autocorrelate_raw_peak, same blocks
     // Pitch of the 16384 samples around each block, which follows the glide of
     // a plucked string.
     std::vector<double> local_hz;

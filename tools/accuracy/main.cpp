@@ -101,13 +101,13 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "tonkelo-accuracy: %s\n", e.what());
                 return 1;
             }
-            auto em = cents_errors(r.mended, r.reference_hz);
-            auto eu = cents_errors(r.unmended, r.reference_hz);
+            auto em = cents_errors(r.detector, r.reference_hz);
+            auto eu = cents_errors(r.raw_peak, r.reference_hz);
             drop_gross_in_either(em, eu);
             all_m.insert(all_m.end(), em.begin(), em.end());
             all_u.insert(all_u.end(), eu.begin(), eu.end());
-            auto lm = cents_errors(r.mended, r.local_hz);
-            auto lu = cents_errors(r.unmended, r.local_hz);
+            auto lm = cents_errors(r.detector, r.local_hz);
+            auto lu = cents_errors(r.raw_peak, r.local_hz);
             drop_gross_in_either(lm, lu);
             local_m.insert(local_m.end(), lm.begin(), lm.end());
             local_u.insert(local_u.end(), lu.begin(), lu.end());
