@@ -6,7 +6,9 @@
 #include "pitch/pitch_detector.h"
 
 #include <benchmark/benchmark.h>
+#include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -104,6 +106,32 @@ void BM_AutocorrelationDirect(benchmark::State& state) {
     }
 }
 
+// For scale: the plain way through FFTW, its real transforms of 4096 points
+// forth and back, for the autocorrelation alone.
+void BM_AutocorrelationFftwReal(benchmark::State& state) {
+    const std::vector<float> y = tone(82.41, {0.3, 0.25, 0.15, 0.1, 0.05}, BLOCK - 1);
+    constexpr int M = 2 * BLOCK;
+    float* real = fftwf_alloc_real(M);
+    fftwf_complex* spec = fftwf_alloc_complex(M / 2 + 1);
+    fftwf_plan forward = fftwf_plan_dft_r2c_1d(M, real, spec, FFTW_MEASURE);
+    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(M, spec, real, FFTW_MEASURE);
+    for (auto _ : state) {
+        std::copy(y.begin(), y.end(), real);
+        std::fill(real + y.size(), real + M, 0.0f);
+        fftwf_execute(forward);
+        for (int k = 0; k <= M / 2; ++k) {
+            spec[k][0] = spec[k][0] * spec[k][0] + spec[k][1] * spec[k][1];
+            spec[k][1] = 0.0f;
+        }
+        fftwf_execute(inverse);
+        benchmark::DoNotOptimize(real);
+    }
+    fftwf_destroy_plan(forward);
+    fftwf_destroy_plan(inverse);
+    fftwf_free(real);
+    fftwf_free(spec);
+}
+
 constexpr int REPS = 15;
 
 BENCHMARK(BM_DetectorLowE)
@@ -123,6 +151,10 @@ BENCHMARK(BM_CallbackPath)
     ->Repetitions(REPS)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_AutocorrelationFft)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(REPS)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_AutocorrelationFftwReal)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(REPS)
     ->ReportAggregatesOnly(true);
