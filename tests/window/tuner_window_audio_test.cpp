@@ -84,6 +84,17 @@ private:
     void click_start(TunerWindow& w) {
         QTest::mouseClick(w.findChild<QPushButton*>("start_btn"), Qt::LeftButton);
     }
+    // Shows the window, starts capture on the default input and waits until
+    // the worker delivers.
+    void start_on_silence(TunerWindow& w) {
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.findChild<QComboBox*>("device_combo")->setCurrentIndex(0);
+        click_start(w);
+        QVERIFY(w.audio_thread());
+        QSignalSpy silence(w.audio_thread(), &AudioThread::silence);
+        QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 5000);
+    }
     // Records the read-out after every result of the current worker.
     void watch(TunerWindow& w, std::vector<Reading>& out);
     QLabel* label(TunerWindow& w, const char* name) { return w.findChild<QLabel*>(name); }
@@ -235,14 +246,11 @@ void TestTunerWindowAudio::tunes_a_guitar_then_stops() {
 
 void TestTunerWindowAudio::closing_while_capturing_finishes_the_worker() {
     TunerWindow w;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.findChild<QComboBox*>("device_combo")->setCurrentIndex(0);
-    click_start(w);
+    start_on_silence(w);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     AudioThread* worker = w.audio_thread();
-    QVERIFY(worker);
-    QSignalSpy silence(worker, &AudioThread::silence);
-    QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 5000);
     QVERIFY(w.close());
     QVERIFY(!w.isVisible());
     QVERIFY(worker->isFinished());
@@ -250,12 +258,10 @@ void TestTunerWindowAudio::closing_while_capturing_finishes_the_worker() {
 
 void TestTunerWindowAudio::server_death_offers_start_again() {
     TunerWindow w;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.findChild<QComboBox*>("device_combo")->setCurrentIndex(0);
-    click_start(w);
-    QSignalSpy silence(w.audio_thread(), &AudioThread::silence);
-    QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 5000);
+    start_on_silence(w);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
 
     QElapsedTimer clock;
     clock.start();
