@@ -62,6 +62,12 @@ void AudioThread::run() {
     }
 
     _channels = _query_channels();
+    // FFTW plans a block length once, which takes far longer than a block
+    // lasts: do it here, not in the first callback.
+    prepare_autocorrelate(BUFFER_FRAMES);
+    if (!_running.load()) {
+        return;
+    }
 
     PaStreamParameters params{};
     params.device = _device ? *_device : Pa_GetDefaultInputDevice();
