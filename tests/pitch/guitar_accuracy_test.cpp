@@ -14,7 +14,7 @@ namespace {
 // whole sustain and against the pitch around each block (which follows the
 // glide of the string). The detector must beat the raw-peak reading on both.
 TEST(GuitarAccuracy, DetectorReadsRenderedGuitarsBetterThanTheRawPeak) {
-    ASSERT_TRUE(guitar_render_available()) << "fluidsynth and " << GM_SOUNDFONT << " are needed";
+    ASSERT_TRUE(guitar_render_available()) << "fluidsynth and " << gm_soundfont() << " are needed";
     struct Note {
         int program, midi_note;
     };

@@ -170,7 +170,7 @@ TEST(Sustain, StartsAfterThePeakAndEndsWhenTheNoteHasDecayed) {
 }
 
 TEST(Render, RendersAGuitarNoteNearItsPitch) {
-    ASSERT_TRUE(guitar_render_available()) << "fluidsynth and " << GM_SOUNDFONT << " are needed";
+    ASSERT_TRUE(guitar_render_available()) << "fluidsynth and " << gm_soundfont() << " are needed";
     const std::vector<float> a2 = render_guitar(24, 45, 0.0, 1.5);
     // 1.5 s of note and 0.5 s of tail at most.
     EXPECT_LE(a2.size(), std::size_t(2.0 * RENDER_RATE) + 1);

@@ -190,13 +190,23 @@ double midi_note_hz(int midi_note, double bend_cents) {
     return 440.0 * std::exp2((midi_note - 69) / 12.0 + bend_cents / 1200.0);
 }
 
+std::string gm_soundfont() {
+    for (const char* path :
+         {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/soundfonts/FluidR3_GM.sf2"}) {
+        if (fs::exists(path)) {
+            return path;
+        }
+    }
+    return "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+}
+
 bool guitar_render_available() {
-    return on_path("fluidsynth") && fs::exists(GM_SOUNDFONT);
+    return on_path("fluidsynth") && fs::exists(gm_soundfont());
 }
 
 std::vector<float> render_midi(const MidiNote& note, const RenderOptions& options) {
-    if (!fs::exists(GM_SOUNDFONT)) {
-        throw RenderError(std::string("soundfont missing: ") + GM_SOUNDFONT +
+    if (!fs::exists(gm_soundfont())) {
+        throw RenderError(std::string("soundfont missing: ") + gm_soundfont() +
                           " (install fluid-soundfont-gm)");
     }
     TempDir dir;
@@ -206,16 +216,16 @@ std::vector<float> render_midi(const MidiNote& note, const RenderOptions& option
     write_midi_file(mid, note);
     char gain[32];
     std::snprintf(gain, sizeof gain, "%.3f", options.gain);
-    const std::vector<std::string> argv{"fluidsynth", "-n",
-                                        "-i",         "-q",
-                                        "-g",         gain,
-                                        "-r",         std::to_string(RENDER_RATE),
-                                        "-R",         options.reverb ? "1" : "0",
-                                        "-C",         options.chorus ? "1" : "0",
-                                        "-T",         "wav",
-                                        "-O",         "float",
-                                        "-F",         wav.string(),
-                                        GM_SOUNDFONT, mid.string()};
+    const std::vector<std::string> argv{"fluidsynth",   "-n",
+                                        "-i",           "-q",
+                                        "-g",           gain,
+                                        "-r",           std::to_string(RENDER_RATE),
+                                        "-R",           options.reverb ? "1" : "0",
+                                        "-C",           options.chorus ? "1" : "0",
+                                        "-T",           "wav",
+                                        "-O",           "float",
+                                        "-F",           wav.string(),
+                                        gm_soundfont(), mid.string()};
     const int rc = run(argv, log);
     if (rc != 0 || !fs::exists(wav)) {
         throw RenderError(rc == -1 ? "cannot run fluidsynth (install fluidsynth)"

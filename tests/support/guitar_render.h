@@ -16,7 +16,8 @@
 namespace tonkelo::test {
 
 inline constexpr int RENDER_RATE = 44100;
-inline constexpr const char* GM_SOUNDFONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+// The General MIDI soundfont: Debian's path, else Fedora's and Arch's.
+std::string gm_soundfont();
 
 // GM programs (0-based) of the guitar family: nylon, steel, jazz, clean, muted,
 // overdriven, distortion.
