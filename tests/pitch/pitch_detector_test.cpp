@@ -1,6 +1,7 @@
 #include "pitch/autocorrelation.h"
 #include "pitch/pitch_detector.h"
 
+#include "detector_model.h"
 #include "guitar_render.h"
 
 #include <gtest/gtest.h>
@@ -25,35 +26,12 @@ using test::sine;
 // The detector as first written down, with direct double sums throughout:
 // the model the fast one must match.
 double slow_detector(std::span<const float> x, int sr) {
-    const std::size_t N = x.size();
-    if (N == 0) {
+    const auto kept = test::gated_trimmed(x);
+    if (!kept) {
         return -1.0;
     }
-    double e = 0.0;
-    for (float v : x) {
-        e += double(v) * v;
-    }
-    if (!std::isfinite(e) || std::sqrt(e / N) < MIN_RMS) {
-        return -1.0;
-    }
-    std::size_t r1 = 0, r2 = N - 1;
-    for (std::size_t i = 0; i < N / 2; ++i) {
-        if (std::abs(x[i]) < 0.2f) {
-            r1 = i;
-            break;
-        }
-    }
-    for (std::size_t i = 1; i < N / 2; ++i) {
-        if (std::abs(x[N - i]) < 0.2f) {
-            r2 = N - i;
-            break;
-        }
-    }
-    const std::size_t n = r2 - r1;
-    if (n < 10) {
-        return -1.0;
-    }
-    const float* y = x.data() + r1;
+    const std::span<const float> y = *kept;
+    const std::size_t n = y.size();
     std::vector<double> c(n), nsdf(n);
     for (std::size_t k = 0; k < n; ++k) {
         double s = 0.0, q = 0.0;
@@ -64,22 +42,11 @@ double slow_detector(std::span<const float> x, int sr) {
         c[k] = s;
         nsdf[k] = q > 0.0 ? 2.0 * s / q : 0.0;
     }
-    std::size_t d = 0;
-    while (d < n - 1 && c[d] > c[d + 1]) {
-        ++d;
-    }
-    if (d >= n - 1) {
+    const auto peak = test::peak_lag(std::span<const double>(c));
+    if (!peak) {
         return -1.0;
     }
-    std::size_t m = d;
-    for (std::size_t k = d; k < n; ++k) {
-        if (c[k] > c[m]) {
-            m = k;
-        }
-    }
-    if (m == 0 || m >= n - 1) {
-        return -1.0;
-    }
+    std::size_t m = *peak;
     for (;;) {
         if (m + 1 <= n - 2 && nsdf[m + 1] > nsdf[m]) {
             ++m;

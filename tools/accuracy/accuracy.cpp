@@ -1,5 +1,6 @@
 #include "accuracy.h"
 
+#include "detector_model.h"
 #include "guitar_render.h"
 #include "pitch/autocorrelation.h"
 #include "pitch/pitch_detector.h"
@@ -11,52 +12,16 @@
 namespace tonkelo::test {
 
 double autocorrelate_raw_peak(std::span<const float> buf, int sr) {
-    const std::size_t count = buf.size();
-    if (count == 0 || sr <= 0) {
+    const auto kept = gated_trimmed(buf);
+    if (!kept || sr <= 0) {
         return -1.0;
     }
-    double energy = 0.0;
-    for (float v : buf) {
-        energy += double(v) * v;
-    }
-    if (!std::isfinite(energy) || std::sqrt(energy / double(count)) < MIN_RMS) {
+    const std::span<const float> y = *kept;
+    const auto peak = peak_lag(detail::autocorrelation(y).values);
+    if (!peak) {
         return -1.0;
     }
-    std::size_t r1 = 0, r2 = count - 1;
-    for (std::size_t i = 0; i < count / 2; ++i) {
-        if (std::abs(buf[i]) < 0.2f) {
-            r1 = i;
-            break;
-        }
-    }
-    for (std::size_t i = 1; i < count / 2; ++i) {
-        if (std::abs(buf[count - i]) < 0.2f) {
-            r2 = count - i;
-            break;
-        }
-    }
-    const std::size_t n = r2 - r1;
-    if (n < 10) {
-        return -1.0;
-    }
-    const auto y = buf.subspan(r1, n);
-    const auto c = detail::autocorrelation(y).values;
-    std::size_t d = 0;
-    while (d < n - 1 && c[d] > c[d + 1]) {
-        ++d;
-    }
-    if (d >= n - 1) {
-        return -1.0;
-    }
-    std::size_t m = d;
-    for (std::size_t k = d; k < n; ++k) {
-        if (c[k] > c[m]) {
-            m = k;
-        }
-    }
-    if (m == 0 || m >= n - 1) {
-        return -1.0;
-    }
+    const std::size_t m = *peak;
     const double x1 = detail::cross_sum(y, m - 1);
     const double x2 = detail::cross_sum(y, m);
     const double x3 = detail::cross_sum(y, m + 1);
