@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
     sines();
 
     if (!guitar_render_available()) {
-        std::fprintf(stderr, "tonkelo-accuracy: fluidsynth or %s missing\n", gm_soundfont().c_str());
+        std::fprintf(stderr, "tonkelo-accuracy: fluidsynth or %s missing\n",
+                     gm_soundfont().c_str());
         return 1;
     }
     std::printf("\nGuitars, GM programs %d to %d, open strings, %.1f s notes, effects %s:\n",
