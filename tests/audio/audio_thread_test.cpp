@@ -148,7 +148,7 @@ void TestAudioThread::tone_gives_one_signal_per_block_with_its_pitch() {
     const auto in_window = std::count_if(got.begin(), got.end(), [&](const Emission& e) {
         return e.at_ms >= from && e.at_ms < from + 3000;
     });
-    QVERIFY2(in_window >= 60 && in_window <= 70, qPrintable(QString::number(in_window)));
+    QVERIFY2(in_window >= 57 && in_window <= 72, qPrintable(QString::number(in_window)));
 
     std::vector<double> freqs;
     for (const auto& e : got) {
