@@ -112,16 +112,16 @@ void BM_AutocorrelationFftwReal(benchmark::State& state) {
     const std::vector<float> y = tone(82.41, {0.3, 0.25, 0.15, 0.1, 0.05}, BLOCK - 1);
     constexpr int M = 2 * BLOCK;
     float* real = fftwf_alloc_real(M);
-    fftwf_complex* spec = fftwf_alloc_complex(M / 2 + 1);
-    fftwf_plan forward = fftwf_plan_dft_r2c_1d(M, real, spec, FFTW_MEASURE);
-    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(M, spec, real, FFTW_MEASURE);
+    fftwf_complex* spectrum = fftwf_alloc_complex(M / 2 + 1);
+    fftwf_plan forward = fftwf_plan_dft_r2c_1d(M, real, spectrum, FFTW_MEASURE);
+    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(M, spectrum, real, FFTW_MEASURE);
     for (auto _ : state) {
         std::copy(y.begin(), y.end(), real);
         std::fill(real + y.size(), real + M, 0.0f);
         fftwf_execute(forward);
         for (int k = 0; k <= M / 2; ++k) {
-            spec[k][0] = spec[k][0] * spec[k][0] + spec[k][1] * spec[k][1];
-            spec[k][1] = 0.0f;
+            spectrum[k][0] = spectrum[k][0] * spectrum[k][0] + spectrum[k][1] * spectrum[k][1];
+            spectrum[k][1] = 0.0f;
         }
         fftwf_execute(inverse);
         benchmark::DoNotOptimize(real);
@@ -129,7 +129,7 @@ void BM_AutocorrelationFftwReal(benchmark::State& state) {
     fftwf_destroy_plan(forward);
     fftwf_destroy_plan(inverse);
     fftwf_free(real);
-    fftwf_free(spec);
+    fftwf_free(spectrum);
 }
 
 constexpr int REPS = 15;

@@ -158,10 +158,10 @@ void SplashScreen::paintEvent(QPaintEvent* /*event*/) {
     const double left = 50.0;
     const double right = w - 50.0;
     for (int row = 0; row < static_cast<int>(STRING_ROWS.size()); ++row) {
-        const StringRow& spec = STRING_ROWS[row];
+        const StringRow& look = STRING_ROWS[row];
         const double y = 72.0 + 18.0 * row;
         if (row != _string_anim) {
-            painter.setPen(QPen(QColor(spec.colour), spec.width, Qt::SolidLine, Qt::RoundCap));
+            painter.setPen(QPen(QColor(look.colour), look.width, Qt::SolidLine, Qt::RoundCap));
             painter.drawLine(QPointF(left, y), QPointF(right, y));
             continue;
         }
@@ -178,12 +178,12 @@ void SplashScreen::paintEvent(QPaintEvent* /*event*/) {
                 path.lineTo(point);
             }
         }
-        const QPen string_pen(QColor("#7c6aff"), spec.width + 1.2, Qt::SolidLine, Qt::RoundCap);
+        const QPen string_pen(QColor("#7c6aff"), look.width + 1.2, Qt::SolidLine, Qt::RoundCap);
         QColor glow = VIOLET;
         glow.setAlpha(60);
         painter.setPen(string_pen);
         painter.drawPath(path);
-        painter.setPen(QPen(glow, spec.width + 6.0));
+        painter.setPen(QPen(glow, look.width + 6.0));
         painter.drawPath(path);
         painter.setPen(string_pen);
         painter.drawPath(path);
