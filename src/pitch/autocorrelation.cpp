@@ -137,21 +137,6 @@ Work* work_for(std::size_t n) {
     return &w;
 }
 
-double squares(std::span<const float> y) {
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    std::size_t i = 0;
-    for (; i + 4 <= y.size(); i += 4) {
-        s0 += double(y[i]) * y[i];
-        s1 += double(y[i + 1]) * y[i + 1];
-        s2 += double(y[i + 2]) * y[i + 2];
-        s3 += double(y[i + 3]) * y[i + 3];
-    }
-    for (; i < y.size(); ++i) {
-        s0 += double(y[i]) * y[i];
-    }
-    return (s0 + s1) + (s2 + s3);
-}
-
 // Sum of squares in single precision, for sums whose rounding cancels out
 // (see NormalisedAround).
 float squares_single(std::span<const float> y) {
@@ -354,6 +339,21 @@ using Lanes = void;
 
 } // namespace
 
+double sum_of_squares(std::span<const float> y) {
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    std::size_t i = 0;
+    for (; i + 4 <= y.size(); i += 4) {
+        s0 += double(y[i]) * y[i];
+        s1 += double(y[i + 1]) * y[i + 1];
+        s2 += double(y[i + 2]) * y[i + 2];
+        s3 += double(y[i + 3]) * y[i + 3];
+    }
+    for (; i < y.size(); ++i) {
+        s0 += double(y[i]) * y[i];
+    }
+    return (s0 + s1) + (s2 + s3);
+}
+
 std::size_t first_largest(std::span<const float> v, std::size_t from) {
     float top = v[from];
     std::size_t k = from + 1;
@@ -395,7 +395,7 @@ Autocorrelation autocorrelation(std::span<const float> y, double energy) {
     float* const b = reinterpret_cast<float*>(w->b);
 
     if (energy < 0.0) {
-        energy = squares(y);
+        energy = sum_of_squares(y);
     }
     if (!(energy > 0.0)) {
         std::memset(a, 0, sizeof(float) * n);
@@ -446,7 +446,7 @@ double energy_sum(std::span<const float> y, std::size_t k) {
         return 0.0;
     }
     const std::size_t len = y.size() - k;
-    return squares(y.first(len)) + squares(y.subspan(k));
+    return sum_of_squares(y.first(len)) + sum_of_squares(y.subspan(k));
 }
 
 NormalisedAround::NormalisedAround(std::span<const float> y, double energy,

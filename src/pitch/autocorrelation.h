@@ -37,6 +37,9 @@ void prepare_autocorrelation(std::size_t n);
 // First index from `from` on that holds the largest of v's values (no NaN).
 std::size_t first_largest(std::span<const float> v, std::size_t from);
 
+// Sum of y[j]^2 in double precision.
+double sum_of_squares(std::span<const float> y);
+
 // Direct sums in double precision over j = 0 .. y.size() - 1 - k.
 double cross_sum(std::span<const float> y, std::size_t k);  // sum y[j] * y[j + k]
 double energy_sum(std::span<const float> y, std::size_t k); // sum y[j]^2 + y[j + k]^2

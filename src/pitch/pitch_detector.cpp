@@ -14,21 +14,6 @@ namespace {
 constexpr double TRIM_LEVEL = 0.2;
 constexpr std::size_t MIN_KEPT = 10;
 
-double squares(std::span<const float> x) {
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    std::size_t i = 0;
-    for (; i + 4 <= x.size(); i += 4) {
-        s0 += double(x[i]) * x[i];
-        s1 += double(x[i + 1]) * x[i + 1];
-        s2 += double(x[i + 2]) * x[i + 2];
-        s3 += double(x[i + 3]) * x[i + 3];
-    }
-    for (; i < x.size(); ++i) {
-        s0 += double(x[i]) * x[i];
-    }
-    return (s0 + s1) + (s2 + s3);
-}
-
 } // namespace
 
 double autocorrelate(std::span<const float> buf, int sr) {
@@ -56,8 +41,9 @@ double autocorrelate(std::span<const float> buf, int sr) {
     }
     const std::size_t n = r2 - r1;
     const std::span<const float> y = buf.subspan(r1, n);
-    const double kept_energy = squares(y);
-    const double energy = squares(buf.first(r1)) + kept_energy + squares(buf.subspan(r2));
+    const double kept_energy = detail::sum_of_squares(y);
+    const double energy = detail::sum_of_squares(buf.first(r1)) + kept_energy +
+                          detail::sum_of_squares(buf.subspan(r2));
     // A NaN or an infinity anywhere makes the sum non-finite; finite floats
     // cannot overflow a double sum of squares.
     if (!std::isfinite(energy) || std::sqrt(energy / static_cast<double>(count)) < MIN_RMS) {
