@@ -408,18 +408,28 @@ std::vector<float> harmonic_tone(double hz, std::span<const double> amplitudes, 
     return out;
 }
 
-SampleRange sustain_range(std::span<const float> samples, double floor_ratio, double min_rms) {
-    constexpr std::size_t BLOCK = 2048;
-    const std::size_t blocks = samples.size() / BLOCK;
-    std::vector<double> rms(blocks);
-    for (std::size_t b = 0; b < blocks; ++b) {
+namespace {
+
+// RMS of each whole window of `size` samples, in order; a trailing part is left out.
+std::vector<double> window_rms(std::span<const float> samples, std::size_t size) {
+    std::vector<double> rms(samples.size() / size);
+    for (std::size_t w = 0; w < rms.size(); ++w) {
         double sum = 0.0;
-        for (std::size_t i = 0; i < BLOCK; ++i) {
-            const double x = samples[b * BLOCK + i];
+        for (std::size_t i = 0; i < size; ++i) {
+            const double x = samples[w * size + i];
             sum += x * x;
         }
-        rms[b] = std::sqrt(sum / BLOCK);
+        rms[w] = std::sqrt(sum / double(size));
     }
+    return rms;
+}
+
+} // namespace
+
+SampleRange sustain_range(std::span<const float> samples, double floor_ratio, double min_rms) {
+    constexpr std::size_t BLOCK = 2048;
+    const std::vector<double> rms = window_rms(samples, BLOCK);
+    const std::size_t blocks = rms.size();
     if (blocks == 0) {
         return {};
     }
@@ -480,15 +490,7 @@ double sustain_pitch(std::span<const float> samples, int rate, double expected_h
     if (hops < 2) {
         return -1.0;
     }
-    std::vector<double> level(hops);
-    for (std::size_t h = 0; h < hops; ++h) {
-        double sum = 0.0;
-        for (std::size_t i = 0; i < HOP; ++i) {
-            const double x = samples[h * HOP + i];
-            sum += x * x;
-        }
-        level[h] = std::sqrt(sum / HOP);
-    }
+    const std::vector<double> level = window_rms(samples, HOP);
     // Envelope between hop centres, linearly.
     std::vector<float> flat(hops * HOP);
     for (std::size_t i = 0; i < flat.size(); ++i) {
