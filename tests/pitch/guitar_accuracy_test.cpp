@@ -19,26 +19,19 @@ TEST(GuitarAccuracy, DetectorReadsRenderedGuitarsBetterThanTheRawPeak) {
         int program, midi_note;
     };
     const Note notes[] = {{24, 45}, {25, 50}, {26, 55}, {27, 40}, {29, 59}, {30, 64}, {28, 45}};
-    std::vector<double> sustain_m, sustain_u, local_m, local_u;
+    PooledErrors pooled;
     GuitarOptions options;
     options.seconds = 2.0;
     for (const auto& n : notes) {
         const NoteReadings r = read_guitar_note(n.program, n.midi_note, options);
         ASSERT_GT(r.reference_hz, 0.0) << n.program << "/" << n.midi_note;
         ASSERT_GE(r.detector.size(), 4u) << n.program << "/" << n.midi_note;
-        auto sm = cents_errors(r.detector, r.reference_hz);
-        auto su = cents_errors(r.raw_peak, r.reference_hz);
-        drop_gross_in_either(sm, su);
-        sustain_m.insert(sustain_m.end(), sm.begin(), sm.end());
-        sustain_u.insert(sustain_u.end(), su.begin(), su.end());
-        auto lm = cents_errors(r.detector, r.local_hz);
-        auto lu = cents_errors(r.raw_peak, r.local_hz);
-        drop_gross_in_either(lm, lu);
-        local_m.insert(local_m.end(), lm.begin(), lm.end());
-        local_u.insert(local_u.end(), lu.begin(), lu.end());
+        pooled.add(r);
     }
-    const ErrorStats s_m = error_stats(sustain_m), s_u = error_stats(sustain_u);
-    const ErrorStats l_m = error_stats(local_m), l_u = error_stats(local_u);
+    const ErrorStats s_m = error_stats(pooled.sustain_detector);
+    const ErrorStats s_u = error_stats(pooled.sustain_raw_peak);
+    const ErrorStats l_m = error_stats(pooled.local_detector);
+    const ErrorStats l_u = error_stats(pooled.local_raw_peak);
     std::printf("sustain: detector median %.3f p90 %.3f, raw peak median %.3f p90 %.3f (%zu "
                 "blocks, %zu gross)\n",
                 s_m.median, s_m.p90, s_u.median, s_u.p90, s_m.blocks, s_m.gross);

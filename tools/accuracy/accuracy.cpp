@@ -103,6 +103,20 @@ double percentile(std::vector<double> values, double p) {
     return values[lo] + (values[hi] - values[lo]) * (pos - double(lo));
 }
 
+std::pair<std::vector<double>, std::vector<double>> PooledErrors::add(const NoteReadings& r) {
+    auto sm = cents_errors(r.detector, r.reference_hz);
+    auto su = cents_errors(r.raw_peak, r.reference_hz);
+    drop_gross_in_either(sm, su);
+    sustain_detector.insert(sustain_detector.end(), sm.begin(), sm.end());
+    sustain_raw_peak.insert(sustain_raw_peak.end(), su.begin(), su.end());
+    auto lm = cents_errors(r.detector, r.local_hz);
+    auto lu = cents_errors(r.raw_peak, r.local_hz);
+    drop_gross_in_either(lm, lu);
+    local_detector.insert(local_detector.end(), lm.begin(), lm.end());
+    local_raw_peak.insert(local_raw_peak.end(), lu.begin(), lu.end());
+    return {std::move(sm), std::move(su)};
+}
+
 ErrorStats error_stats(std::span<const double> cents) {
     ErrorStats s;
     std::vector<double> mag;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace tonkelo::test {
@@ -56,6 +57,17 @@ std::vector<double> cents_errors(std::span<const double> readings,
 // Marks a block gross in both lists when it is gross in either, so that two
 // forms are compared on the same blocks.
 void drop_gross_in_either(std::vector<double>& a, std::vector<double>& b);
+
+// Both forms' errors pooled over many notes, each note compared on the blocks
+// that neither form read grossly wrong.
+struct PooledErrors {
+    std::vector<double> sustain_detector, sustain_raw_peak; // against each note's sustain pitch
+    std::vector<double> local_detector, local_raw_peak;     // against the pitch around each block
+
+    // Adds one note; gives back its errors against the sustain pitch
+    // (detector, raw peak), for a report per note.
+    std::pair<std::vector<double>, std::vector<double>> add(const NoteReadings& r);
+};
 
 // Statistics of errors in cents; NaN entries count as gross.
 ErrorStats error_stats(std::span<const double> cents);

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     }
     std::printf("\nGuitars, GM programs %d to %d, open strings, %.1f s notes, effects %s:\n",
                 GM_GUITAR_FIRST, GM_GUITAR_LAST, options.seconds, options.effects ? "on" : "off");
-    std::vector<double> all_m, all_u, local_m, local_u;
+    PooledErrors pooled;
     for (int program = GM_GUITAR_FIRST; program <= GM_GUITAR_LAST; ++program) {
         for (int note : OPEN_STRING_NOTES) {
             NoteReadings r;
@@ -102,16 +102,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "tonkelo-accuracy: %s\n", e.what());
                 return 1;
             }
-            auto em = cents_errors(r.detector, r.reference_hz);
-            auto eu = cents_errors(r.raw_peak, r.reference_hz);
-            drop_gross_in_either(em, eu);
-            all_m.insert(all_m.end(), em.begin(), em.end());
-            all_u.insert(all_u.end(), eu.begin(), eu.end());
-            auto lm = cents_errors(r.detector, r.local_hz);
-            auto lu = cents_errors(r.raw_peak, r.local_hz);
-            drop_gross_in_either(lm, lu);
-            local_m.insert(local_m.end(), lm.begin(), lm.end());
-            local_u.insert(local_u.end(), lu.begin(), lu.end());
+            const auto [em, eu] = pooled.add(r);
             if (!quiet) {
                 const ErrorStats sm = error_stats(em), su = error_stats(eu);
                 std::printf("  program %d note %d: reference %9.4f Hz (%+6.2f c from nominal), "
@@ -124,11 +115,11 @@ int main(int argc, char** argv) {
     }
     std::printf("All blocks (|cents| against each note's sustain pitch; gross = no pitch or\n"
                 "more than 50 cents off in either form, left out of both):\n");
-    print_stats("detector", error_stats(all_m));
-    print_stats("raw peak", error_stats(all_u));
+    print_stats("detector", error_stats(pooled.sustain_detector));
+    print_stats("raw peak", error_stats(pooled.sustain_raw_peak));
     std::printf("Against the pitch of the 16384 samples around each block instead, which\n"
                 "takes out the glide of the plucked string:\n");
-    print_stats("detector", error_stats(local_m));
-    print_stats("raw peak", error_stats(local_u));
+    print_stats("detector", error_stats(pooled.local_detector));
+    print_stats("raw peak", error_stats(pooled.local_raw_peak));
     return 0;
 }
