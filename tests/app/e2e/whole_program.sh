@@ -110,13 +110,15 @@ step "starting tonkelo"
 app_pid=$!
 
 step "waiting for the splash screen (500x340, centred)"
-splash=""
-find_splash() {
+# Sets `found` to the program's visible window of the given size, if any.
+found=""
+find_window() {
     app_alive
-    splash=$(window_of_size 500x340)
-    [[ -n $splash ]]
+    found=$(window_of_size "$1")
+    [[ -n $found ]]
 }
-wait_for 30 find_splash || fail "no 500x340 splash window appeared"
+wait_for 30 find_window 500x340 || fail "no 500x340 splash window appeared"
+splash=$found
 read -r _ _ sx sy < <(program_windows | awk -v id="$splash" '$1 == id')
 # Centred on the 1280x1024 screen, within a pixel of rounding.
 ((sx >= 389 && sx <= 390 && sy >= 341 && sy <= 342)) ||
@@ -127,13 +129,8 @@ xprop -id "$splash" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_SPLASH ||
 import -window root "$work/splash.png" 2>/dev/null
 
 step "waiting for the main window (540x720, titled 🎸 Tonkelo)"
-main=""
-find_main() {
-    app_alive
-    main=$(window_of_size 540x720)
-    [[ -n $main ]]
-}
-wait_for 30 find_main || fail "no 540x720 main window appeared after the splash"
+wait_for 30 find_window 540x720 || fail "no 540x720 main window appeared after the splash"
+main=$found
 # xprop writes UTF-8 text as it is only in a UTF-8 locale, and as octal escapes
 # in the C locale that a bare environment has.
 title=$(LC_ALL=C.UTF-8 xprop -id "$main" _NET_WM_NAME)
