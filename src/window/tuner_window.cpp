@@ -185,9 +185,7 @@ void TunerWindow::_populate_devices() {
 void TunerWindow::_toggle_audio() {
     if (_audio_thread && _audio_thread->isRunning()) {
         _audio_thread->stop();
-        _audio_thread->wait();
-        ++_worker_generation;
-        _audio_thread.reset();
+        _release_worker();
         _show_stopped_controls(style::STATUS_STOPPED);
         _reset_display(false);
         return;
@@ -201,27 +199,21 @@ void TunerWindow::_toggle_audio() {
         }
         ++_worker_generation;
         _audio_thread = std::make_unique<AudioThread>(device);
-        const quint64 generation = _worker_generation;
         // Results are queued from PortAudio's thread; any still in the queue
         // when their worker is let go belong to a capture that has ended.
+        const auto while_current = [this, generation = _worker_generation](auto slot) {
+            return [this, generation, slot](const auto&... args) {
+                if (generation == _worker_generation) {
+                    (this->*slot)(args...);
+                }
+            };
+        };
         connect(_audio_thread.get(), &AudioThread::pitch_detected, this,
-                [this, generation](double freq, const AudioBlock& wave) {
-                    if (generation == _worker_generation) {
-                        _on_pitch(freq, wave);
-                    }
-                });
+                while_current(&TunerWindow::_on_pitch));
         connect(_audio_thread.get(), &AudioThread::silence, this,
-                [this, generation](const AudioBlock& wave) {
-                    if (generation == _worker_generation) {
-                        _on_silence(wave);
-                    }
-                });
+                while_current(&TunerWindow::_on_silence));
         connect(_audio_thread.get(), &AudioThread::failed, this,
-                [this, generation](const QString& message) {
-                    if (generation == _worker_generation) {
-                        _on_worker_failed(message);
-                    }
-                });
+                while_current(&TunerWindow::_on_worker_failed));
         _audio_thread->start();
         _start_btn->setText(style::STOP_TEXT);
         set_sheet(_status_dot, style::status_dot_sheet(C_GREEN));
@@ -234,12 +226,16 @@ void TunerWindow::_toggle_audio() {
 void TunerWindow::_on_worker_failed(const QString& message) {
     // The worker has left its run, or is about to: the wait is short.
     if (_audio_thread) {
-        _audio_thread->wait();
-        ++_worker_generation;
-        _audio_thread.reset();
+        _release_worker();
     }
     _show_stopped_controls(style::STATUS_ERROR_PREFIX + message);
     _reset_display(false);
+}
+
+void TunerWindow::_release_worker() {
+    _audio_thread->wait();
+    ++_worker_generation;
+    _audio_thread.reset();
 }
 
 void TunerWindow::_show_stopped_controls(const QString& status) {

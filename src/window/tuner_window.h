@@ -45,6 +45,8 @@ private:
     void _init_ui();
     void _populate_devices();
     void _on_worker_failed(const QString& message);
+    // Waits for the worker's thread to end and destroys the worker.
+    void _release_worker();
     void _show_stopped_controls(const QString& status);
 
     std::unique_ptr<AudioThread> _audio_thread;
