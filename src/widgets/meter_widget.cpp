@@ -107,9 +107,7 @@ void MeterWidget::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
 
-    painter.setPen(round_pen(C_BORDER, 8));
-    painter.drawArc(scale, 0, 180 * 16);
-
+    draw_arc(painter, scale, 0, 180, C_BORDER, 8);
     draw_arc(painter, scale, 88, 4, C_GREEN, 10);
     draw_arc(painter, scale, 100, 20, C_YELLOW, 5);
     draw_arc(painter, scale, 60, 20, C_YELLOW, 5);
