@@ -173,9 +173,7 @@ bool splash_group(Snapshots& out) {
 
 void settle(TunerWindow& window) {
     // The meter eases on its own 16 ms timer; step it to where it comes to rest.
-    for (int i = 0; i < 400; ++i) {
-        window.findChild<MeterWidget*>()->_animate();
-    }
+    settle(*window.findChild<MeterWidget*>());
     QApplication::processEvents();
 }
 
