@@ -30,8 +30,6 @@ public:
     // effective even before run() has begun.
     void stop();
 
-    std::optional<int> device() const { return _device; }
-
 signals:
     void pitch_detected(double freq, tonkelo::AudioBlock block);
     void silence(tonkelo::AudioBlock block);

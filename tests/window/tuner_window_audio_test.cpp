@@ -2,6 +2,7 @@
 // with-pulse.sh) whose default source is the monitor of the sink we play into,
 // real PortAudio, real capture worker, real widgets.
 #include "audio/audio_thread.h"
+#include "audio/block_processing.h"
 #include "audio/portaudio_session.h"
 #include "guitar_render.h"
 #include "pitch/pitch_detector.h"
@@ -47,7 +48,7 @@ std::vector<int> offline_cents(const std::vector<float>& samples, double target)
     std::vector<int> cents;
     for (std::size_t at = range.begin; at + BUFFER_FRAMES <= range.end; at += BUFFER_FRAMES) {
         const double f = autocorrelate(std::span(samples).subspan(at, BUFFER_FRAMES), SAMPLE_RATE);
-        if (f > 50.0 && f < 1500.0) {
+        if (is_pitch_in_range(f)) {
             cents.push_back(cents_from_target(f, target));
         }
     }
