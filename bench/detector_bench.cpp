@@ -2,6 +2,8 @@
 // per-block path of the capture callback. Each is repeated; the median of the
 // repetitions is the figure to quote.
 
+#include "audio/audio_block.h"
+#include "audio/block_processing.h"
 #include "pitch/autocorrelation.h"
 #include "pitch/pitch_detector.h"
 
@@ -52,8 +54,8 @@ void BM_DetectorSilence(benchmark::State& state) {
     run_detector(state, std::vector<float>(BLOCK, 0.0f));
 }
 
-// The callback's work for one block: the louder of two interleaved channels
-// (the first on a tie) copied out into a fresh block, then detection.
+// The capture callback's work for one block, through its own functions: the
+// louder of two interleaved channels copied out into a fresh block, then detection.
 void BM_CallbackPath(benchmark::State& state) {
     const std::vector<float> guitar = tone(82.41, {0.3, 0.25, 0.15, 0.1, 0.05}, BLOCK);
     std::mt19937 rng(1);
@@ -66,21 +68,11 @@ void BM_CallbackPath(benchmark::State& state) {
     for (auto _ : state) {
         const float* in = frames.data();
         benchmark::DoNotOptimize(in);
-        double sum[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
-        for (std::size_t i = 0; i < BLOCK; i += 2) {
-            sum[0][0] += double(in[2 * i]) * in[2 * i];
-            sum[1][0] += double(in[2 * i + 1]) * in[2 * i + 1];
-            sum[0][1] += double(in[2 * i + 2]) * in[2 * i + 2];
-            sum[1][1] += double(in[2 * i + 3]) * in[2 * i + 3];
-        }
-        const double rms0 = std::sqrt((sum[0][0] + sum[0][1]) / BLOCK);
-        const double rms1 = std::sqrt((sum[1][0] + sum[1][1]) / BLOCK);
-        const int channel = rms1 > rms0 ? 1 : 0;
-        std::vector<float> block(BLOCK);
-        for (std::size_t i = 0; i < BLOCK; ++i) {
-            block[i] = in[2 * i + channel];
-        }
-        benchmark::DoNotOptimize(tonkelo::autocorrelate(block, SR));
+        const int channel = tonkelo::louder_channel(in, BLOCK, 2);
+        tonkelo::AudioBlock block(BLOCK);
+        tonkelo::copy_channel(in, 2, channel, std::span<float>(block.data(), block.size()));
+        benchmark::DoNotOptimize(
+            tonkelo::autocorrelate(std::span<const float>(block.constData(), block.size()), SR));
         benchmark::DoNotOptimize(block.data());
     }
     state.SetItemsProcessed(state.iterations());
