@@ -44,14 +44,8 @@ die() {
     exit 1
 }
 
-wait_for() { # wait_for SECONDS COMMAND...: poll every 0.1 s
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-}
+# shellcheck source=../tests/support/xvfb.sh
+source "$root/tests/support/xvfb.sh"
 
 cpu_ticks() { # user + system clock ticks of a process so far
     awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
@@ -75,13 +69,7 @@ measure() {
 
 "$note" tone "$work/tone.wav" $((span + 10)) >/dev/null || die "could not write the tone"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_for 30 test -s "$work/display" || die "Xvfb did not start"
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+start_xvfb "$work" || die "Xvfb did not start"
 
 "$tonkelo" >"$work/tonkelo.log" 2>&1 &
 app_pid=$!

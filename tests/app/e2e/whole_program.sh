@@ -58,16 +58,8 @@ fail() {
     exit 1
 }
 
-# Polls COMMAND every 0.1 s until it succeeds or SECONDS have passed.
-wait_for() {
-    local seconds=$1
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-}
+# shellcheck source=../../support/xvfb.sh
+source "$(dirname "$0")/../../support/xvfb.sh"
 
 app_alive() {
     kill -0 "$app_pid" 2>/dev/null || fail "tonkelo ended early"
@@ -94,15 +86,7 @@ step "rendering an in-tune A2"
 "$in_tune_note" guitar "$work/a2.wav" || fail "could not render the note"
 
 step "starting an X server"
-# -displayfd lets the server take the first free display itself, so parallel
-# runs never race for a number.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
-    3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_for 30 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+start_xvfb "$work" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 echo "display $DISPLAY"
 
 step "starting tonkelo"
