@@ -26,7 +26,8 @@ constexpr int A2 = 45;
 constexpr int STEEL_GUITAR = 25;
 constexpr double NOTE_SECONDS = 4.0;
 
-double sustain_pitch(const std::vector<float>& note) {
+// The pitch over the sustain, weighted by level (loud early periods count more).
+double sounding_pitch(const std::vector<float>& note) {
     const SampleRange sustain = sustain_range(note);
     if (sustain.size() < RENDER_RATE / 4) {
         return -1.0;
@@ -40,7 +41,7 @@ int write_guitar(const char* path) {
     double bend = 0.0;
     for (int attempt = 0; attempt < 4; ++attempt) {
         const std::vector<float> note = render_guitar(STEEL_GUITAR, A2, bend, NOTE_SECONDS);
-        const double hz = sustain_pitch(note);
+        const double hz = sounding_pitch(note);
         if (hz <= 0.0) {
             std::fprintf(stderr, "in_tune_note: no clear pitch in the rendered note\n");
             return 1;
