@@ -1,5 +1,7 @@
 #include "app/splash_screen.h"
 
+#include "widgets/palette.h"
+
 #include <QColor>
 #include <QFont>
 #include <QGuiApplication>
@@ -19,23 +21,10 @@ namespace tonkelo {
 
 namespace {
 
-struct StringRow {
-    QRgb colour;
-    double width;
-};
-
-// Top row first: lighter and thinner towards the bottom.
-constexpr std::array<StringRow, 6> STRING_ROWS{{
-    {0xb0b8c8, 2.6},
-    {0xb8bfc9, 2.1},
-    {0xc2c8d2, 1.7},
-    {0xcbd2db, 1.4},
-    {0xd5dce5, 1.1},
-    {0xe0e8f0, 0.9},
-}};
+// Top row first: thinner towards the bottom, as the greys grow lighter.
+constexpr std::array<double, C_STRING_GREYS.size()> STRING_WIDTHS{2.6, 2.1, 1.7, 1.4, 1.1, 0.9};
 
 constexpr int STRING_POINTS = 61;
-const QColor VIOLET(124, 106, 255);
 
 } // namespace
 
@@ -139,7 +128,7 @@ void SplashScreen::paintEvent(QPaintEvent* /*event*/) {
     for (int i = 8; i >= 1; --i) {
         QPainterPath layer;
         layer.addRoundedRect(QRectF(i, i, w - 2 * i, h - 2 * i), 24 - i, 24 - i);
-        QColor colour = VIOLET;
+        QColor colour = C_PRIMARY;
         colour.setAlpha(6 * (9 - i));
         painter.fillPath(layer, colour);
     }
@@ -147,21 +136,21 @@ void SplashScreen::paintEvent(QPaintEvent* /*event*/) {
     QPainterPath card;
     card.addRoundedRect(QRectF(8, 8, w - 16, h - 16), 20, 20);
     QLinearGradient card_gradient(0, 0, 0, h);
-    card_gradient.setColorAt(0.0, QColor("#1a1535"));
-    card_gradient.setColorAt(0.5, QColor("#0d1117"));
-    card_gradient.setColorAt(1.0, QColor("#111827"));
+    card_gradient.setColorAt(0.0, C_SPLASH_TOP);
+    card_gradient.setColorAt(0.5, C_BG);
+    card_gradient.setColorAt(1.0, C_SPLASH_BOTTOM);
     painter.fillPath(card, card_gradient);
 
-    painter.setPen(QPen(QColor("#7c6aff"), 1.5));
+    painter.setPen(QPen(C_PRIMARY, 1.5));
     painter.drawPath(card);
 
     const double left = 50.0;
     const double right = w - 50.0;
-    for (int row = 0; row < static_cast<int>(STRING_ROWS.size()); ++row) {
-        const StringRow& look = STRING_ROWS[row];
+    for (int row = 0; row < static_cast<int>(STRING_WIDTHS.size()); ++row) {
+        const double width = STRING_WIDTHS[row];
         const double y = 72.0 + 18.0 * row;
         if (row != _string_anim) {
-            painter.setPen(QPen(QColor(look.colour), look.width, Qt::SolidLine, Qt::RoundCap));
+            painter.setPen(QPen(C_STRING_GREYS[row], width, Qt::SolidLine, Qt::RoundCap));
             painter.drawLine(QPointF(left, y), QPointF(right, y));
             continue;
         }
@@ -178,12 +167,12 @@ void SplashScreen::paintEvent(QPaintEvent* /*event*/) {
                 path.lineTo(point);
             }
         }
-        const QPen string_pen(QColor("#7c6aff"), look.width + 1.2, Qt::SolidLine, Qt::RoundCap);
-        QColor glow = VIOLET;
+        const QPen string_pen(C_PRIMARY, width + 1.2, Qt::SolidLine, Qt::RoundCap);
+        QColor glow = C_PRIMARY;
         glow.setAlpha(60);
         painter.setPen(string_pen);
         painter.drawPath(path);
-        painter.setPen(QPen(glow, look.width + 6.0));
+        painter.setPen(QPen(glow, width + 6.0));
         painter.drawPath(path);
         painter.setPen(string_pen);
         painter.drawPath(path);
@@ -193,14 +182,14 @@ void SplashScreen::paintEvent(QPaintEvent* /*event*/) {
     title_font.setPixelSize(42);
     title_font.setBold(true);
     painter.setFont(title_font);
-    painter.setPen(QColor("#e6edf3"));
+    painter.setPen(C_TEXT);
     painter.drawText(QRectF(0, 180, w, 60), Qt::AlignCenter, QStringLiteral("🎸  Tonkelo"));
 
     QFont subtitle_font;
     subtitle_font.setPixelSize(14);
     subtitle_font.setWeight(QFont::Normal);
     painter.setFont(subtitle_font);
-    painter.setPen(QColor("#7d8590"));
+    painter.setPen(C_MUTED);
     painter.drawText(QRectF(0, 232, w, 28), Qt::AlignCenter,
                      QStringLiteral("Guitar Tuner  •  Standard E  •  Real-time pitch detection"));
 
@@ -209,16 +198,16 @@ void SplashScreen::paintEvent(QPaintEvent* /*event*/) {
     const double track_w = w - 120.0;
     const double track_h = 6.0;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor("#1f2937"));
+    painter.setBrush(C_SPLASH_TRACK);
     painter.drawRoundedRect(QRectF(track_x, track_y, track_w, track_h), 3, 3);
 
     const double fill = track_w * _progress;
     if (fill > 0.0) {
         // Spans the whole track, so the growing fill uncovers it from the left.
         QLinearGradient fill_gradient(track_x, 0, track_x + track_w, 0);
-        fill_gradient.setColorAt(0.0, QColor("#4b3fcc"));
-        fill_gradient.setColorAt(0.6, QColor("#7c6aff"));
-        fill_gradient.setColorAt(1.0, QColor("#9d8fff"));
+        fill_gradient.setColorAt(0.0, C_PRIMARY_D);
+        fill_gradient.setColorAt(0.6, C_PRIMARY);
+        fill_gradient.setColorAt(1.0, C_PRIMARY_L);
         painter.setBrush(fill_gradient);
         painter.drawRoundedRect(QRectF(track_x, track_y, fill, track_h), 3, 3);
 
@@ -231,7 +220,7 @@ void SplashScreen::paintEvent(QPaintEvent* /*event*/) {
     QFont status_font;
     status_font.setPixelSize(11);
     painter.setFont(status_font);
-    painter.setPen(QColor(_progress < 1.0 ? "#7d8590" : "#3fb950"));
+    painter.setPen(_progress < 1.0 ? C_MUTED : C_GREEN);
     painter.drawText(QRectF(0, 302, w, 22), Qt::AlignCenter, status_text());
 
     painter.end();

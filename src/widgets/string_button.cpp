@@ -1,5 +1,7 @@
 #include "widgets/string_button.h"
 
+#include "widgets/palette.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPen>
@@ -28,16 +30,16 @@ void StringButton::paintEvent(QPaintEvent* /*event*/) {
 
     if (checked) {
         QRadialGradient fill(QPointF(28, 28), 28);
-        fill.setColorAt(0.0, QColor(QRgb{0x9d8fff}));
-        fill.setColorAt(1.0, QColor(QRgb{0x4b3fcc}));
+        fill.setColorAt(0.0, C_PRIMARY_L);
+        fill.setColorAt(1.0, C_PRIMARY_D);
         painter.setBrush(fill);
-        painter.setPen(QPen(QColor(QRgb{0x7c6aff}), 2));
+        painter.setPen(QPen(C_PRIMARY, 2));
     } else if (hovered) {
-        painter.setBrush(QColor(QRgb{0x252b35}));
-        painter.setPen(QPen(QColor(QRgb{0x7c6aff}), 1.5));
+        painter.setBrush(C_CARD_HOVER);
+        painter.setPen(QPen(C_PRIMARY, 1.5));
     } else {
-        painter.setBrush(QColor(QRgb{0x1c2128}));
-        painter.setPen(QPen(QColor(QRgb{0x30363d}), 1.5));
+        painter.setBrush(C_CARD);
+        painter.setPen(QPen(C_BORDER, 1.5));
     }
     painter.drawEllipse(QRectF(2, 2, 52, 52));
 
@@ -46,13 +48,13 @@ void StringButton::paintEvent(QPaintEvent* /*event*/) {
     letter_font.setPixelSize(18);
     letter_font.setBold(true);
     painter.setFont(letter_font);
-    painter.setPen(QColor(QRgb{checked ? 0xe6edf3u : 0xc9d1d9u}));
+    painter.setPen(checked ? C_TEXT : C_TEXT_SOFT);
     painter.drawText(QRectF(0, 4, 56, 36), Qt::AlignCenter, note_name);
 
     QFont number_font;
     number_font.setPixelSize(10);
     painter.setFont(number_font);
-    painter.setPen(QColor(QRgb{checked ? 0xffffffu : 0x7d8590u}));
+    painter.setPen(checked ? QColor(Qt::white) : C_MUTED);
     painter.drawText(QRectF(0, 32, 56, 20), Qt::AlignCenter, QString::number(string_num));
     painter.end();
 }

@@ -1,5 +1,7 @@
 #include "widgets/waveform_widget.h"
 
+#include "widgets/palette.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -50,9 +52,9 @@ void WaveformWidget::paintEvent(QPaintEvent* /*event*/) {
     }
 
     QLinearGradient gradient(0, 0, w, 0);
-    gradient.setColorAt(0.0, QColor(QRgb{0x4b3fcc}));
-    gradient.setColorAt(0.5, QColor(QRgb{0x7c6aff}));
-    gradient.setColorAt(1.0, QColor(QRgb{0x4b3fcc}));
+    gradient.setColorAt(0.0, C_PRIMARY_D);
+    gradient.setColorAt(0.5, C_PRIMARY);
+    gradient.setColorAt(1.0, C_PRIMARY_D);
     painter.setPen(QPen(QBrush(gradient), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 
     const double mid = h / 2.0;

@@ -35,9 +35,9 @@ QString start_button_sheet() {
                "stop:1 %2); color: white; border: none; border-radius: 14px; font-size: 16px; "
                "font-weight: 700; letter-spacing: 0.5px; }\n"
                "QPushButton:hover { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-               "stop:0 %2, stop:1 #9d8fff); }\n"
+               "stop:0 %2, stop:1 %3); }\n"
                "QPushButton:pressed { background: %1; }")
-        .arg(hex(C_PRIMARY_D), hex(C_PRIMARY));
+        .arg(hex(C_PRIMARY_D), hex(C_PRIMARY), hex(C_PRIMARY_L));
 }
 
 QString title_sheet() {

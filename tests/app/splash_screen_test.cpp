@@ -1,5 +1,6 @@
 #include "app/splash_screen.h"
 #include "stepped_splash.h"
+#include "widgets/palette.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -34,18 +35,18 @@ QColor mix(const QColor& a, const QColor& b, double t) {
 QColor card_at(int y) {
     const double t = (y + 0.5) / 340.0;
     if (t < 0.5) {
-        return mix(QColor("#1a1535"), QColor("#0d1117"), t / 0.5);
+        return mix(C_SPLASH_TOP, C_BG, t / 0.5);
     }
-    return mix(QColor("#0d1117"), QColor("#111827"), (t - 0.5) / 0.5);
+    return mix(C_BG, C_SPLASH_BOTTOM, (t - 0.5) / 0.5);
 }
 
 // The fill's gradient runs over the whole track, x = 60 to 440.
 QColor fill_at(int x) {
     const double t = (x + 0.5 - 60.0) / 380.0;
     if (t < 0.6) {
-        return mix(QColor("#4b3fcc"), QColor("#7c6aff"), t / 0.6);
+        return mix(C_PRIMARY_D, C_PRIMARY, t / 0.6);
     }
-    return mix(QColor("#7c6aff"), QColor("#9d8fff"), (t - 0.6) / 0.4);
+    return mix(C_PRIMARY, C_PRIMARY_L, (t - 0.6) / 0.4);
 }
 
 int distance(const QColor& a, const QColor& b) {
@@ -87,7 +88,6 @@ int label_pixels_near(const QImage& image, const QColor& colour) {
     return count;
 }
 
-const QColor VIOLET("#7c6aff");
 const QColor TRANSPARENT(0, 0, 0, 0);
 
 } // namespace
@@ -319,7 +319,9 @@ private slots:
         const int inner = image.pixelColor(6, 170).alpha();
         QVERIFY2(outer > 0 && outer < middle && middle < inner && inner < 255,
                  qPrintable(QStringLiteral("%1 %2 %3").arg(outer).arg(middle).arg(inner)));
-        COMPARE_COLOUR(image, 4, 170, QColor(124, 106, 255, middle), 3);
+        QColor halo = C_PRIMARY;
+        halo.setAlpha(middle);
+        COMPARE_COLOUR(image, 4, 170, halo, 3);
 
         // Card gradient near the top and the bottom, over the widget's height.
         COMPARE_COLOUR(image, 250, 14, card_at(14), 3);
@@ -327,18 +329,18 @@ private slots:
         COMPARE_COLOUR(image, 250, 325, card_at(325), 3);
 
         // Border: a 1.5 px stroke on the card's edge, three quarters over one pixel.
-        COMPARE_COLOUR(image, 250, 8, mix(card_at(8), VIOLET, 0.75), 6);
-        COMPARE_COLOUR(image, 8, 170, mix(card_at(170), VIOLET, 0.75), 6);
+        COMPARE_COLOUR(image, 250, 8, mix(card_at(8), C_PRIMARY, 0.75), 6);
+        COMPARE_COLOUR(image, 8, 170, mix(card_at(170), C_PRIMARY, 0.75), 6);
 
         // Before the first string step row 0 is highlighted on a flat path:
         // violet core, translucent glow beside it, square glow caps.
-        COMPARE_COLOUR(image, 250, 72, VIOLET, 2);
-        const QColor glow = mix(card_at(68), VIOLET, 60.0 / 255.0);
+        COMPARE_COLOUR(image, 250, 72, C_PRIMARY, 2);
+        const QColor glow = mix(card_at(68), C_PRIMARY, 60.0 / 255.0);
         COMPARE_COLOUR(image, 250, 68, glow, 4);
-        COMPARE_COLOUR(image, 250, 75, mix(card_at(75), VIOLET, 60.0 / 255.0), 4);
+        COMPARE_COLOUR(image, 250, 75, mix(card_at(75), C_PRIMARY, 60.0 / 255.0), 4);
         COMPARE_COLOUR(image, 250, 66, card_at(66), 3);
-        COMPARE_COLOUR(image, 47, 72, mix(card_at(72), VIOLET, 60.0 / 255.0), 4);
-        COMPARE_COLOUR(image, 46, 68, mix(card_at(68), VIOLET, 60.0 / 255.0), 4);
+        COMPARE_COLOUR(image, 47, 72, mix(card_at(72), C_PRIMARY, 60.0 / 255.0), 4);
+        COMPARE_COLOUR(image, 46, 68, mix(card_at(68), C_PRIMARY, 60.0 / 255.0), 4);
 
         // Plain rows, each blended by how much of the pixel its width covers.
         struct Row {
@@ -347,9 +349,9 @@ private slots:
             double width;
         };
         const Row rows[] = {
-            {90, QColor("#b8bfc9"), 2.1},  {108, QColor("#c2c8d2"), 1.7},
-            {126, QColor("#cbd2db"), 1.4}, {144, QColor("#d5dce5"), 1.1},
-            {162, QColor("#e0e8f0"), 0.9},
+            {90, C_STRING_GREYS[1], 2.1},  {108, C_STRING_GREYS[2], 1.7},
+            {126, C_STRING_GREYS[3], 1.4}, {144, C_STRING_GREYS[4], 1.1},
+            {162, C_STRING_GREYS[5], 0.9},
         };
         for (const Row& row : rows) {
             const double coverage = std::min(1.0, row.width / 2.0);
@@ -359,12 +361,12 @@ private slots:
         }
 
         // Track only: no fill, no dot at its left end.
-        COMPARE_COLOUR(image, 250, 291, QColor("#1f2937"), 2);
-        COMPARE_COLOUR(image, 65, 291, QColor("#1f2937"), 2);
+        COMPARE_COLOUR(image, 250, 291, C_SPLASH_TRACK, 2);
+        COMPARE_COLOUR(image, 65, 291, C_SPLASH_TRACK, 2);
         COMPARE_COLOUR(image, 57, 291, card_at(291), 3);
 
-        QVERIFY(label_pixels_near(image, QColor("#7d8590")) > 0);
-        QCOMPARE(label_pixels_near(image, QColor("#3fb950")), 0);
+        QVERIFY(label_pixels_near(image, C_MUTED) > 0);
+        QCOMPARE(label_pixels_near(image, C_GREEN), 0);
     }
 
     void highlighted_string_vibrates_about_its_row() {
@@ -375,16 +377,16 @@ private slots:
 
         // Two periods between x 50 and 450: down at x 100 and 300, up at 200
         // and 400, back on the row in between.
-        COMPARE_COLOUR(image, 100, 113, VIOLET, 2);
-        COMPARE_COLOUR(image, 150, 108, VIOLET, 2);
-        COMPARE_COLOUR(image, 200, 103, VIOLET, 2);
-        COMPARE_COLOUR(image, 300, 113, VIOLET, 2);
-        COMPARE_COLOUR(image, 400, 103, VIOLET, 2);
+        COMPARE_COLOUR(image, 100, 113, C_PRIMARY, 2);
+        COMPARE_COLOUR(image, 150, 108, C_PRIMARY, 2);
+        COMPARE_COLOUR(image, 200, 103, C_PRIMARY, 2);
+        COMPARE_COLOUR(image, 300, 113, C_PRIMARY, 2);
+        COMPARE_COLOUR(image, 400, 103, C_PRIMARY, 2);
         COMPARE_COLOUR(image, 100, 103, card_at(103), 3);
         COMPARE_COLOUR(image, 200, 113, card_at(113), 3);
 
         // Row 0 is a plain string again.
-        COMPARE_COLOUR(image, 250, 72, QColor("#b0b8c8"), 2);
+        COMPARE_COLOUR(image, 250, 72, C_STRING_GREYS[0], 2);
     }
 
     void fill_uncovers_a_gradient_spanning_the_track() {
@@ -396,7 +398,7 @@ private slots:
 
         COMPARE_COLOUR(partial, 100, 291, fill_at(100), 3);
         COMPARE_COLOUR(partial, 200, 291, fill_at(200), 3);
-        COMPARE_COLOUR(partial, end + 10, 291, QColor("#1f2937"), 2);
+        COMPARE_COLOUR(partial, end + 10, 291, C_SPLASH_TRACK, 2);
         // The dot sits on the fill's end and shows past the track's edge.
         QVERIFY(whiteness(partial.pixelColor(end, 291)) > whiteness(fill_at(end)) + 60);
         QVERIFY(whiteness(partial.pixelColor(end, 287)) > whiteness(card_at(287)) + 60);
@@ -408,8 +410,8 @@ private slots:
         COMPARE_COLOUR(full, 430, 291, fill_at(430), 3);
         // No dot at the full end.
         COMPARE_COLOUR(full, 442, 291, card_at(291), 3);
-        QVERIFY(label_pixels_near(full, QColor("#3fb950")) > 0);
-        QCOMPARE(label_pixels_near(full, QColor("#7d8590")), 0);
+        QVERIFY(label_pixels_near(full, C_GREEN) > 0);
+        QCOMPARE(label_pixels_near(full, C_MUTED), 0);
     }
 };
 

@@ -48,7 +48,7 @@ void settle_at(MeterWidget& meter, double cents) {
 }
 
 QColor hub_gradient_at(double t) {
-    return blend(C_PRIMARY_D, QColor(QRgb{0xbfb6ff}), t);
+    return blend(C_PRIMARY_D, C_PRIMARY.lighter(130), t);
 }
 
 } // namespace

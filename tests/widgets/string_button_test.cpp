@@ -1,6 +1,7 @@
 #include "widgets/string_button.h"
 
 #include "pixels.h"
+#include "widgets/palette.h"
 
 #include <QStyle>
 #include <QStyleFactory>
@@ -14,12 +15,12 @@ using namespace tonkelo::test;
 namespace {
 
 const QSize BUTTON(56, 56);
-const QColor OUTLINE_ACCENT(QRgb{0x7c6aff});
-const QColor OUTLINE_GREY(QRgb{0x30363d});
-const QColor FILL_HOVER(QRgb{0x252b35});
-const QColor FILL_NORMAL(QRgb{0x1c2128});
+const QColor OUTLINE_ACCENT = C_PRIMARY;
+const QColor OUTLINE_GREY = C_BORDER;
+const QColor FILL_HOVER = C_CARD_HOVER;
+const QColor FILL_NORMAL = C_CARD;
 // The checked gradient half-way out, 14 pixels from the centre.
-const QColor FILL_CHECKED_HALF = blend(QColor(QRgb{0x4b3fcc}), QColor(QRgb{0x9d8fff}), 0.5);
+const QColor FILL_CHECKED_HALF = blend(C_PRIMARY_D, C_PRIMARY_L, 0.5);
 
 enum class Look { Normal, Hovered, Checked };
 
@@ -56,12 +57,12 @@ void check_look(const QImage& image, Look look) {
     QColor fill;
     QColor outline;
     double coverage = 0.75; // of the top pixel rows by a 1.5-pixel pen at y = 2
-    QColor letter(QRgb{0xc9d1d9});
+    QColor letter = C_TEXT_SOFT;
     if (look == Look::Checked) {
         fill = FILL_CHECKED_HALF;
         outline = OUTLINE_ACCENT;
         coverage = 1.0;
-        letter = QColor(QRgb{0xe6edf3});
+        letter = C_TEXT;
     } else if (look == Look::Hovered) {
         fill = FILL_HOVER;
         outline = OUTLINE_ACCENT;
@@ -140,9 +141,8 @@ private slots:
         const QRect number(18, 36, 20, 12); // clear of the outline
         button.setAttribute(Qt::WA_UnderMouse);
         const QColor grey = brightest(render(button, BUTTON), number);
-        QVERIFY2(grey.lightness() <= QColor(QRgb{0x7d8590}).lightness() + 3,
-                 qPrintable(grey.name()));
-        QVERIFY(distance(grey, QColor(QRgb{0x7d8590})) <= 40);
+        QVERIFY2(grey.lightness() <= C_MUTED.lightness() + 3, qPrintable(grey.name()));
+        QVERIFY(distance(grey, C_MUTED) <= 40);
         button.setChecked(true);
         const QColor white = brightest(render(button, BUTTON), number);
         QVERIFY2(white.lightness() >= 235, qPrintable(white.name()));

@@ -24,7 +24,7 @@ const QColor DARKER = blend(Qt::black, PLATE, 80 / 255.0);
 QColor line_at(double x, double w) {
     const double t = x / w;
     const double u = t <= 0.5 ? t * 2 : (1 - t) * 2;
-    return blend(QColor(QRgb{0x7c6aff}), QColor(QRgb{0x4b3fcc}), u);
+    return blend(C_PRIMARY, C_PRIMARY_D, u);
 }
 
 QList<float> constant(qsizetype n, float value) {
