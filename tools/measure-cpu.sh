@@ -84,7 +84,9 @@ sleep 2 # the fade-in and the first paints
 echo "CPU use, percent of one core, over $span s each ($(nproc) cores here)"
 measure "window shown, capture off"
 
-xdotool mousemove --window "$main" 270 675 click 1 mousemove 1200 1000
+# START fills the bottom 50 px of the window inside its 20 px margin.
+height=$(xwininfo -id "$main" | awk '/^ *Height:/ { print $NF }')
+xdotool mousemove --window "$main" 270 $((height - 45)) click 1 mousemove 1200 1000
 sleep 2
 measure "capture on, silence at the input"
 import -window "$main" "$work/silence.png"

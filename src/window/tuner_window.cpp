@@ -15,8 +15,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -59,6 +61,7 @@ TunerWindow::TunerWindow(QWidget* parent)
     setMinimumSize(520, 680);
     resize(540, 720);
     _init_ui();
+    _fit_height();
 }
 
 TunerWindow::~TunerWindow() {
@@ -171,6 +174,17 @@ void TunerWindow::_init_ui() {
     _start_btn->setStyleSheet(style::start_button_sheet());
     connect(_start_btn, &QPushButton::clicked, this, &TunerWindow::_toggle_audio);
     root->addWidget(_start_btn);
+}
+
+void TunerWindow::_fit_height() {
+    // The contents' own minimum heights add up to more than the nominal 720, and
+    // a window minimum below them squeezes the rows over one another. Ask the
+    // built layout rather than a constant, so another font or scale still fits.
+    ensurePolished(); // the sheets' font sizes decide the labels' heights
+    const int needed = minimumSizeHint().height();
+    const int screen_height = screen()->availableGeometry().height();
+    setMinimumHeight(std::min(std::max(minimumHeight(), needed), screen_height));
+    resize(width(), std::min(std::max(height(), needed), screen_height));
 }
 
 void TunerWindow::_populate_devices() {

@@ -43,6 +43,8 @@ protected:
 
 private:
     void _init_ui();
+    // Opens tall enough for the whole layout, as far as the screen allows.
+    void _fit_height();
     void _populate_devices();
     void _on_worker_failed(const QString& message);
     // Waits for the worker's thread to end and destroys the worker.

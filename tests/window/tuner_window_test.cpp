@@ -11,10 +11,13 @@
 #include "window/tuner_window.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -42,6 +45,8 @@ private slots:
     void cleanup();
 
     void layout_sizes_and_texts();
+    void opening_size_holds_the_layout();
+    void window_lies_on_screen();
     void verdict_bands_data();
     void verdict_bands();
     void frequency_and_octave_texts();
@@ -84,8 +89,8 @@ void TestTunerWindow::cleanup() {
 }
 
 void TestTunerWindow::layout_sizes_and_texts() {
-    QCOMPARE(_w->size(), QSize(540, 720));
-    QCOMPARE(_w->minimumSize(), QSize(520, 680));
+    QCOMPARE(_w->width(), 540);
+    QCOMPARE(_w->minimumWidth(), 520);
     QCOMPARE(_w->windowTitle(), QStringLiteral("🎸 Tonkelo"));
     QCOMPARE(label("title")->text(), QStringLiteral("🎸  Tonkelo"));
     QCOMPARE(_w->findChild<QPushButton*>("start_btn")->text(),
@@ -118,6 +123,59 @@ void TestTunerWindow::layout_sizes_and_texts() {
     QVERIFY(octave->geometry().bottom() < freq->geometry().top());
     QCOMPARE(octave->x(), freq->x());
     QVERIFY(freq->x() > label("note_lbl")->geometry().right());
+}
+
+// Run on a screen tall enough for the whole layout (see CMakeLists.txt).
+void TestTunerWindow::opening_size_holds_the_layout() {
+    const int needed = _w->minimumSizeHint().height();
+    QVERIFY(needed <= _w->screen()->availableGeometry().height());
+    QCOMPARE(_w->height(), std::max(720, needed));
+    QCOMPARE(_w->minimumHeight(), std::max(680, needed));
+
+    // No two pieces of the card overlap, and each stands inside the card.
+    auto* card = _w->findChild<QFrame*>("card");
+    const QList<QWidget*> parts = card->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QVERIFY(parts.size() >= 17);
+    QStringList overlaps;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QVERIFY2(card->rect().contains(parts[i]->geometry()), qPrintable(parts[i]->objectName()));
+        for (qsizetype j = i + 1; j < parts.size(); ++j) {
+            const QRect common = parts[i]->geometry() & parts[j]->geometry();
+            if (!common.isEmpty()) {
+                overlaps << QStringLiteral("%1/%2: %3x%4")
+                                .arg(parts[i]->objectName(), parts[j]->objectName())
+                                .arg(common.width())
+                                .arg(common.height());
+            }
+        }
+    }
+    QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(", ")));
+
+    // The meter keeps the size its scale and its five tick labels are drawn for.
+    auto* meter = _w->findChild<MeterWidget*>("meter");
+    QVERIFY(meter->width() >= meter->minimumWidth());
+    QVERIFY(meter->height() >= meter->minimumHeight());
+
+    // Card and START stand apart, START wholly inside the window.
+    auto* start = _w->findChild<QPushButton*>("start_btn");
+    QVERIFY(!card->geometry().intersects(start->geometry()));
+    QVERIFY(_w->rect().contains(start->geometry()));
+}
+
+// Also run on a screen too short for the layout (see CMakeLists.txt).
+void TestTunerWindow::window_lies_on_screen() {
+    const QRect screen = _w->screen()->availableGeometry();
+    QVERIFY2(screen.contains(_w->frameGeometry()),
+             qPrintable(QStringLiteral("window %1,%2 %3x%4 on a %5x%6 screen")
+                            .arg(_w->frameGeometry().x())
+                            .arg(_w->frameGeometry().y())
+                            .arg(_w->frameGeometry().width())
+                            .arg(_w->frameGeometry().height())
+                            .arg(screen.width())
+                            .arg(screen.height())));
+    QVERIFY(_w->minimumHeight() <= screen.height());
+    auto* start = _w->findChild<QPushButton*>("start_btn");
+    QVERIFY(_w->rect().contains(start->geometry()));
 }
 
 void TestTunerWindow::verdict_bands_data() {

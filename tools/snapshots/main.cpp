@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QImage>
 #include <QList>
+#include <QTemporaryFile>
 #include <QTextStream>
 
 #include <cmath>
@@ -207,8 +208,15 @@ const QList<std::function<bool(Snapshots&)>> GROUPS{
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform's own screen (800 x 600) is shorter than the window
+    // opens on a desktop; give it a 1280 x 1024 one.
+    QTemporaryFile screen_config;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && screen_config.open()) {
+        screen_config.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, )"
+                            R"("width": 1280, "height": 1024, "logicalDpi": 96, "dpr": 1}]})");
+        screen_config.flush();
+        qputenv("QT_QPA_PLATFORM",
+                "offscreen:configfile=" + screen_config.fileName().toLocal8Bit());
     }
     QApplication app(argc, argv);
     // The style the program itself runs with.

@@ -82,6 +82,13 @@ window_of_size() { # window_of_size WxH: the id of a visible program window of t
     program_windows | awk -v size="$1" '$2 == size { print $1; exit }'
 }
 
+# The main window opens 540 px wide and at least 720 px high: taller when its
+# layout needs it, never taller than the 1024 px screen.
+main_window() {
+    program_windows | awk '{ split($2, s, "x") } s[1] == 540 && s[2] >= 720 && s[2] <= 1024 {
+        print $1; exit }'
+}
+
 step "rendering an in-tune A2"
 "$in_tune_note" guitar "$work/a2.wav" || fail "could not render the note"
 
@@ -109,12 +116,22 @@ read -r _ _ sx sy < <(program_windows | awk -v id="$splash" '$1 == id')
     fail "the splash is at $sx,$sy, not centred (390,342)"
 xprop -id "$splash" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_SPLASH ||
     fail "the 500x340 window is not of the splash type"
-[[ -z $(window_of_size 540x720) ]] || fail "the main window is visible together with the splash"
+[[ -z $(main_window) ]] || fail "the main window is visible together with the splash"
 import -window root "$work/splash.png" 2>/dev/null
 
-step "waiting for the main window (540x720, titled 🎸 Tonkelo)"
-wait_for 30 find_window 540x720 || fail "no 540x720 main window appeared after the splash"
+step "waiting for the main window (540 wide, at least 720 high, titled 🎸 Tonkelo)"
+find_main() {
+    app_alive
+    found=$(main_window)
+    [[ -n $found ]]
+}
+wait_for 30 find_main || fail "no main window of 540 x 720 or taller appeared after the splash"
 main=$found
+read -r _ size mx my < <(program_windows | awk -v id="$main" '$1 == id')
+main_height=${size#*x}
+echo "main window $size at $mx,$my"
+((mx >= 0 && my >= 0 && mx + 540 <= 1280 && my + main_height <= 1024)) ||
+    fail "the main window ($size at $mx,$my) does not lie wholly on the 1280x1024 screen"
 # xprop writes UTF-8 text as it is only in a UTF-8 locale, and as octal escapes
 # in the C locale that a bare environment has.
 title=$(LC_ALL=C.UTF-8 xprop -id "$main" _NET_WM_NAME)
@@ -136,7 +153,7 @@ import -window "$main" "$work/idle.png" || fail "could not take a screenshot of 
 
 step "clicking START"
 # The button is 50 px high at the bottom of the window, inside 20 px margins.
-xdotool mousemove --window "$main" 270 675 click 1 || fail "xdotool could not click"
+xdotool mousemove --window "$main" 270 $((main_height - 45)) click 1 || fail "xdotool could not click"
 # Off the window again, so that the screenshots show no hover look.
 xdotool mousemove 1200 1000
 started() {
