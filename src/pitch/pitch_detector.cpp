@@ -14,6 +14,40 @@ namespace {
 constexpr double TRIM_LEVEL = 0.2;
 constexpr std::size_t MIN_KEPT = 10;
 
+// How much better, and how well at least, the signal must repeat at twice the
+// chosen period for the longer one to win.
+constexpr double OCTAVE_MARGIN = 0.02;
+constexpr double OCTAVE_MIN = 0.9;
+// Below this the block repeats too loosely at its best period to be a note.
+constexpr double MIN_REPEAT = 0.5;
+
+// A lag where the normalised values stop rising, with them at it and around it.
+struct Peak {
+    std::size_t lag;
+    double left, here, right;
+
+    bool rising() const { return left > here || right > here; }
+};
+
+// Walks from `start` uphill on the normalised values to a local maximum,
+// within lags 1 .. n - 2; it ends rising only at the edge of that range.
+Peak climb(const detail::NormalisedAround& around, std::size_t start, std::size_t n) {
+    Peak p{start, around.value(start - 1), around.value(start), around.value(start + 1)};
+    while (p.right > p.here && p.lag + 1 <= n - 2) {
+        ++p.lag;
+        p.left = p.here;
+        p.here = p.right;
+        p.right = around.value(p.lag + 1);
+    }
+    while (p.left > p.here && p.lag - 1 >= 1) {
+        --p.lag;
+        p.right = p.here;
+        p.here = p.left;
+        p.left = around.value(p.lag - 1);
+    }
+    return p;
+}
+
 } // namespace
 
 double autocorrelate(std::span<const float> buf, int sr) {
@@ -74,29 +108,30 @@ double autocorrelate(std::span<const float> buf, int sr) {
     // The raw autocorrelation falls with the lag, which drags its peak towards
     // shorter periods; its normalised form does not.
     const detail::NormalisedAround around(y, kept_energy, ac, m);
-    double left = around.value(m - 1);
-    double here = around.value(m);
-    double right = around.value(m + 1);
-    while (right > here && m + 1 <= n - 2) {
-        ++m;
-        left = here;
-        here = right;
-        right = around.value(m + 1);
-    }
-    while (left > here && m - 1 >= 1) {
-        --m;
-        right = here;
-        here = left;
-        left = around.value(m - 1);
-    }
+    Peak peak = climb(around, m, n);
     // Still rising at the end of the lag range: the peak lies beyond it.
-    if (left > here || right > here) {
+    if (peak.rising()) {
         return -1.0;
     }
+    // A strong second harmonic can win the raw peak at half the period; take
+    // the doubled period only where the signal clearly repeats better.
+    if (2 * peak.lag < n - 2) {
+        const detail::NormalisedAround doubled(y, kept_energy, ac, 2 * peak.lag);
+        const Peak longer = climb(doubled, 2 * peak.lag, n);
+        if (!longer.rising() && longer.here > peak.here + OCTAVE_MARGIN &&
+            longer.here >= OCTAVE_MIN) {
+            peak = longer;
+        }
+    }
+    // Nothing in the block repeats: noise, not a note.
+    if (peak.here < MIN_REPEAT) {
+        return -1.0;
+    }
+    const double left = peak.left, here = peak.here, right = peak.right;
     const double a = (left + right - 2.0 * here) / 2.0;
     const double b = (right - left) / 2.0;
     const double offset = a != 0.0 ? -b / (2.0 * a) : 0.0;
-    const double period = static_cast<double>(m) + offset;
+    const double period = static_cast<double>(peak.lag) + offset;
     // A period under two samples lies above the Nyquist frequency.
     if (!(period >= 2.0)) {
         return -1.0;

@@ -45,5 +45,33 @@ TEST(GuitarAccuracy, DetectorReadsRenderedGuitarsBetterThanTheRawPeak) {
     EXPECT_LT(l_m.p90, l_u.p90);
 }
 
+// The nylon and steel guitars' low E has a second harmonic far stronger than
+// its fundamental, which once made the raw peak read it as E3.
+TEST(GuitarAccuracy, LowEOnNylonAndSteelReadsInTheRightOctave) {
+    ASSERT_TRUE(guitar_render_available()) << "fluidsynth and " << gm_soundfont() << " are needed";
+    constexpr int LOW_E = OPEN_STRING_NOTES[0];
+    for (int program : {24, 25}) {
+        for (bool effects : {false, true}) {
+            GuitarOptions options;
+            options.effects = effects;
+            const NoteReadings r = read_guitar_note(program, LOW_E, options);
+            ASSERT_GT(r.reference_hz, 0.0) << program;
+            ASSERT_GE(r.detector.size(), 10u) << program;
+            const ErrorStats s = error_stats(cents_errors(r.detector, r.reference_hz));
+            std::printf("program %d, effects %s: %zu of %zu blocks off by more than 50 cents\n",
+                        program, effects ? "on" : "off", s.gross, s.blocks);
+            if (!effects) {
+                EXPECT_EQ(s.gross, 0u) << "program " << program;
+            } else {
+                // Late in the nylon guitar's note under chorus the fundamental
+                // lies so deep that the sound repeats at half its period
+                // within the guard's margin (0.98 against 1.00); a few such
+                // blocks still read E3.
+                EXPECT_LE(s.gross, s.blocks / 5) << "program " << program;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace tonkelo::test

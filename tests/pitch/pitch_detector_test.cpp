@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -24,8 +27,10 @@ using test::harmonic_tone;
 using test::sine;
 
 // The detector as first written down, with direct double sums throughout:
-// the model the fast one must match.
-double slow_detector(std::span<const float> x, int sr) {
+// the model the fast one must match. Without the octave guard and the noise
+// gate it is the earlier form, which reads a strong second harmonic as the
+// pitch and calls much of any noise a note.
+double slow_detector(std::span<const float> x, int sr, bool mended = true) {
     const auto kept = test::gated_trimmed(x);
     if (!kept) {
         return -1.0;
@@ -46,24 +51,75 @@ double slow_detector(std::span<const float> x, int sr) {
     if (!peak) {
         return -1.0;
     }
-    std::size_t m = *peak;
-    for (;;) {
-        if (m + 1 <= n - 2 && nsdf[m + 1] > nsdf[m]) {
-            ++m;
-        } else if (m - 1 >= 1 && nsdf[m - 1] > nsdf[m]) {
-            --m;
-        } else {
-            break;
+    auto climb = [&](std::size_t m) {
+        for (;;) {
+            if (m + 1 <= n - 2 && nsdf[m + 1] > nsdf[m]) {
+                ++m;
+            } else if (m - 1 >= 1 && nsdf[m - 1] > nsdf[m]) {
+                --m;
+            } else {
+                return m;
+            }
         }
-    }
-    const double x1 = nsdf[m - 1], x2 = nsdf[m], x3 = nsdf[m + 1];
-    if (x1 > x2 || x3 > x2) {
+    };
+    auto rising = [&](std::size_t m) { return nsdf[m - 1] > nsdf[m] || nsdf[m + 1] > nsdf[m]; };
+    std::size_t m = climb(*peak);
+    if (rising(m)) {
         return -1.0;
     }
+    if (mended && 2 * m < n - 2) {
+        const std::size_t m2 = climb(2 * m);
+        if (!rising(m2) && nsdf[m2] > nsdf[m] + 0.02 && nsdf[m2] >= 0.9) {
+            m = m2;
+        }
+    }
+    if (mended && nsdf[m] < 0.5) {
+        return -1.0;
+    }
+    const double x1 = nsdf[m - 1], x2 = nsdf[m], x3 = nsdf[m + 1];
     const double a = (x1 + x3 - 2 * x2) / 2, b = (x3 - x1) / 2;
     const double t = m + (a != 0.0 ? -b / (2 * a) : 0.0);
     return t >= 2.0 ? sr / t : -1.0;
 }
+
+// Harmonic h has amplitude amplitudes[h - 1] and phase phases[h - 1].
+std::vector<float> tone_with_phases(double hz, std::span<const double> amplitudes,
+                                    std::span<const double> phases, std::size_t count) {
+    std::vector<float> out(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        double v = 0.0;
+        for (std::size_t h = 1; h <= amplitudes.size(); ++h) {
+            v += amplitudes[h - 1] *
+                 std::sin(2.0 * std::numbers::pi * hz * double(h * i) / SR + phases[h - 1]);
+        }
+        out[i] = static_cast<float>(v);
+    }
+    return out;
+}
+
+std::vector<double> random_phases(std::mt19937& rng, std::size_t count) {
+    std::uniform_real_distribution<double> u(0.0, 2.0 * std::numbers::pi);
+    std::vector<double> out(count);
+    for (auto& p : out) {
+        p = u(rng);
+    }
+    return out;
+}
+
+double rms(std::span<const float> x) {
+    double s = 0.0;
+    for (float v : x) {
+        s += double(v) * v;
+    }
+    return x.empty() ? 0.0 : std::sqrt(s / double(x.size()));
+}
+
+// What the capture worker reports as a note rather than as silence.
+bool called_a_note(double hz) {
+    return hz > 50.0 && hz < 1500.0;
+}
+
+constexpr double STRING_HZ[] = {82.41, 110.0, 146.83, 196.0, 246.94, 329.63};
 
 std::vector<float> constant(std::size_t n, float v) {
     return std::vector<float>(n, v);
@@ -181,9 +237,8 @@ TEST(Autocorrelate, HarmonicTonesWithAWeakFundamentalReadWithinATenthOfACent) {
         {"weak fundamental", {0.05, 0.3, 0.2, 0.15, 0.1}},
         {"very weak fundamental", {0.02, 0.25, 0.25, 0.2, 0.1, 0.05}},
     };
-    const double freqs[] = {82.41, 110.0, 146.83, 196.0, 246.94, 329.63};
     for (const auto& t : tones) {
-        for (double f : freqs) {
+        for (double f : STRING_HZ) {
             for (double ph : {0.0, 0.9, 2.2}) {
                 const double got = autocorrelate(harmonic_tone(f, t.amplitudes, BLOCK, SR, ph), SR);
                 EXPECT_LT(std::abs(cents_between(got, f)), 0.1)
@@ -227,6 +282,142 @@ TEST(Autocorrelate, AgreesWithDirectSumsOnNoisyTones) {
             EXPECT_EQ(got, -1.0) << "rep " << rep;
         } else {
             EXPECT_NEAR(got, want, want * 1e-5) << "rep " << rep << ", " << f << " Hz, n " << n;
+        }
+    }
+}
+
+// --- The octave and the noise ----------------------------------------------
+
+TEST(Autocorrelate, WeakOddHarmonicsReadInTheRightOctave) {
+    // The 1st, 3rd and 5th harmonics 20 dB under the 2nd, as low strings often
+    // sound through a microphone: the raw peak lies at half the period.
+    const double amps[] = {0.04, 0.4, 0.04, 0.2, 0.04, 0.1};
+    std::mt19937 rng(3);
+    int slips_unguarded = 0, cases = 0;
+    for (double f : STRING_HZ) {
+        for (int rep = 0; rep < 5; ++rep) {
+            const auto phases = random_phases(rng, std::size(amps));
+            const std::vector<float> block = tone_with_phases(f, amps, phases, BLOCK);
+            const double got = autocorrelate(block, SR);
+            EXPECT_LT(std::abs(cents_between(got, f)), 0.1)
+                << f << " Hz, phase set " << rep << ": read " << got;
+            ++cases;
+            slips_unguarded += std::abs(cents_between(slow_detector(block, SR, false), 2 * f)) < 50;
+        }
+    }
+    // The fixture does show the fault the guard mends.
+    EXPECT_GE(slips_unguarded, cases * 3 / 4) << slips_unguarded << " of " << cases;
+}
+
+TEST(Autocorrelate, NoToneReadsAnOctaveLowEvenInNoise) {
+    struct Spectrum {
+        const char* what;
+        std::vector<double> amplitudes;
+    };
+    std::vector<Spectrum> spectra{
+        {"sine", {1.0}},
+        {"sawtooth", {}},
+        {"square", {}},
+        {"fundamental 24 dB under the 2nd", {0.063, 1.0, 0.5, 0.3, 0.2}},
+        {"plucked at a fifth", {}},
+        {"random", {}},
+    };
+    for (int h = 1; h <= 20; ++h) {
+        spectra[1].amplitudes.push_back(1.0 / h);
+        spectra[2].amplitudes.push_back(h % 2 ? 1.0 / h : 0.0);
+        spectra[4].amplitudes.push_back(std::abs(std::sin(std::numbers::pi * h / 5.0)) / (h * h));
+    }
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    for (int h = 1; h <= 8; ++h) {
+        spectra[5].amplitudes.push_back(u(rng));
+    }
+    constexpr double CLEAN = 1e9;
+    for (double snr_db : {CLEAN, 20.0, 10.0, 6.0, 3.0}) {
+        int read = 0, read_before = 0, blocks = 0;
+        for (const auto& s : spectra) {
+            for (double f : STRING_HZ) {
+                for (int rep = 0; rep < 4; ++rep) {
+                    const auto phases = random_phases(rng, s.amplitudes.size());
+                    std::vector<float> block = tone_with_phases(f, s.amplitudes, phases, BLOCK);
+                    const double gain = 0.1 / rms(block);
+                    const double sigma = 0.1 * std::pow(10.0, -snr_db / 20.0);
+                    for (auto& v : block) {
+                        v = static_cast<float>(v * gain + sigma * noise(rng));
+                    }
+                    const double got = autocorrelate(block, SR);
+                    const bool right = std::abs(cents_between(got, f)) < 50.0;
+                    const bool right_before =
+                        std::abs(cents_between(slow_detector(block, SR, false), f)) < 50.0;
+                    ++blocks;
+                    read += right;
+                    read_before += right_before;
+                    // Lost to neither mend.
+                    EXPECT_TRUE(right || !right_before)
+                        << s.what << " at " << f << " Hz, SNR " << snr_db << " dB: read " << got;
+                    EXPECT_TRUE(got < 0.0 || cents_between(got, f) > -600.0)
+                        << s.what << " at " << f << " Hz, SNR " << snr_db << " dB: read " << got;
+                }
+            }
+        }
+        // Many noisy blocks read far above the tone, where the worker reports
+        // silence: the descent from lag 0 stops in the noise.
+        std::printf("SNR %5.0f dB: %d of %d blocks read within 50 cents (before the mends %d)\n",
+                    snr_db, read, blocks, read_before);
+    }
+}
+
+TEST(Autocorrelate, NoiseIsRarelyCalledANote) {
+    // White noise, pink noise (Paul Kellet's filter, within 0.05 dB of -3 dB
+    // an octave over the audio band) and brown noise (white noise summed with
+    // a slight leak), each at several levels. Brown noise wanders slowly and
+    // so repeats loosely over short lags; more of it passes.
+    enum Kind { WHITE, PINK, BROWN };
+    struct Case {
+        const char* what;
+        Kind kind;
+        double share_at_most;
+    };
+    const Case cases[] = {{"white", WHITE, 0.01}, {"pink", PINK, 0.05}, {"brown", BROWN, 0.45}};
+    std::mt19937 rng(23);
+    std::normal_distribution<double> white(0.0, 1.0);
+    constexpr int BLOCKS = 200;
+    for (const auto& c : cases) {
+        for (double level : {0.02, 0.1, 0.3}) {
+            std::vector<float> x(BLOCKS * BLOCK);
+            double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0, walk = 0;
+            for (auto& v : x) {
+                const double w = white(rng);
+                if (c.kind == WHITE) {
+                    v = static_cast<float>(w);
+                } else if (c.kind == PINK) {
+                    b0 = 0.99886 * b0 + w * 0.0555179;
+                    b1 = 0.99332 * b1 + w * 0.0750759;
+                    b2 = 0.96900 * b2 + w * 0.1538520;
+                    b3 = 0.86650 * b3 + w * 0.3104856;
+                    b4 = 0.55000 * b4 + w * 0.5329522;
+                    b5 = -0.7616 * b5 - w * 0.0168980;
+                    v = static_cast<float>(b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362);
+                    b6 = w * 0.115926;
+                } else {
+                    walk = 0.998 * walk + w;
+                    v = static_cast<float>(walk);
+                }
+            }
+            const double gain = level / rms(x);
+            for (auto& v : x) {
+                v = std::clamp(static_cast<float>(v * gain), -1.0f, 1.0f);
+            }
+            int notes = 0;
+            const std::span<const float> all(x);
+            for (int b = 0; b < BLOCKS; ++b) {
+                notes += called_a_note(autocorrelate(all.subspan(b * BLOCK, BLOCK), SR));
+            }
+            const double share = double(notes) / BLOCKS;
+            std::printf("%s noise at RMS %.2f: %d of %d blocks called a note\n", c.what, level,
+                        notes, BLOCKS);
+            EXPECT_LE(share, c.share_at_most) << c.what << " at RMS " << level;
         }
     }
 }

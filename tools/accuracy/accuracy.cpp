@@ -106,6 +106,7 @@ double percentile(std::vector<double> values, double p) {
 std::pair<std::vector<double>, std::vector<double>> PooledErrors::add(const NoteReadings& r) {
     auto sm = cents_errors(r.detector, r.reference_hz);
     auto su = cents_errors(r.raw_peak, r.reference_hz);
+    detector_alone.insert(detector_alone.end(), sm.begin(), sm.end());
     drop_gross_in_either(sm, su);
     sustain_detector.insert(sustain_detector.end(), sm.begin(), sm.end());
     sustain_raw_peak.insert(sustain_raw_peak.end(), su.begin(), su.end());

@@ -63,6 +63,9 @@ void drop_gross_in_either(std::vector<double>& a, std::vector<double>& b);
 struct PooledErrors {
     std::vector<double> sustain_detector, sustain_raw_peak; // against each note's sustain pitch
     std::vector<double> local_detector, local_raw_peak;     // against the pitch around each block
+    // The detector's errors against the sustain pitch on every block, its own
+    // gross ones included (octave slips and blocks without a pitch).
+    std::vector<double> detector_alone;
 
     // Adds one note; gives back its errors against the sustain pitch
     // (detector, raw peak), for a report per note.

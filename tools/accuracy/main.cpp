@@ -105,11 +105,13 @@ int main(int argc, char** argv) {
             const auto [em, eu] = pooled.add(r);
             if (!quiet) {
                 const ErrorStats sm = error_stats(em), su = error_stats(eu);
+                const ErrorStats alone = error_stats(cents_errors(r.detector, r.reference_hz));
                 std::printf("  program %d note %d: reference %9.4f Hz (%+6.2f c from nominal), "
-                            "%2zu blocks, %zu gross; median %.3f / %.3f, p90 %.3f / %.3f\n",
+                            "%2zu blocks, %zu gross (detector alone %zu); median %.3f / %.3f, "
+                            "p90 %.3f / %.3f\n",
                             program, note, r.reference_hz,
                             cents_between(r.reference_hz, midi_note_hz(note)), sm.blocks, sm.gross,
-                            sm.median, su.median, sm.p90, su.p90);
+                            alone.gross, sm.median, su.median, sm.p90, su.p90);
             }
         }
     }
@@ -117,6 +119,8 @@ int main(int argc, char** argv) {
                 "more than 50 cents off in either form, left out of both):\n");
     print_stats("detector", error_stats(pooled.sustain_detector));
     print_stats("raw peak", error_stats(pooled.sustain_raw_peak));
+    std::printf("The detector alone, on every block:\n");
+    print_stats("detector", error_stats(pooled.detector_alone));
     std::printf("Against the pitch of the 16384 samples around each block instead, which\n"
                 "takes out the glide of the plucked string:\n");
     print_stats("detector", error_stats(pooled.local_detector));
