@@ -1,5 +1,6 @@
 #include "app/splash_screen.h"
 #include "app/startup.h"
+#include "audio/device_scan.h"
 #include "audio/portaudio_session.h"
 #include "window/tuner_window.h"
 
@@ -53,7 +54,7 @@ int main(int argc, char* argv[]) {
     // entry alone and reports the failure once capture is tried.
     const PortAudioSession portaudio;
 
-    TunerWindow window;
+    TunerWindow window(scan_devices());
 
     SplashScreen splash;
     splash.show();

@@ -1,7 +1,7 @@
 #include "audio/audio_thread.h"
 
+#include "audio/audio_error.h"
 #include "audio/block_processing.h"
-#include "audio/portaudio_session.h"
 #include "pitch/pitch_detector.h"
 
 #include <portaudio.h>
@@ -15,10 +15,6 @@ namespace {
 constexpr int POLL_MS = 50;
 
 const int audio_block_type_id = qRegisterMetaType<AudioBlock>("tonkelo::AudioBlock");
-
-QString stream_lost_text() {
-    return QStringLiteral("strumień wejściowy został przerwany");
-}
 
 } // namespace
 
@@ -40,18 +36,6 @@ void AudioThread::stop() {
     _running.store(false);
 }
 
-int AudioThread::_query_channels() const {
-    const PaDeviceIndex index = _device ? *_device : Pa_GetDefaultInputDevice();
-    if (index < 0 || index >= Pa_GetDeviceCount()) {
-        return 1;
-    }
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
-    if (!info) {
-        return 1;
-    }
-    return stream_channel_count(info->maxInputChannels);
-}
-
 void AudioThread::run() {
     _running.store(true);
     if (_stop_requested.load()) {
@@ -61,7 +45,23 @@ void AudioThread::run() {
         return;
     }
 
-    _channels = _query_channels();
+    // The one check of the device index. PortAudio's default is -1 when there
+    // is no input device at all, which Pa_OpenStream would only call invalid.
+    const PaDeviceIndex count = Pa_GetDeviceCount();
+    if (count < 0) {
+        emit failed(portaudio_fault_message(count));
+        return;
+    }
+    const PaDeviceIndex device = _device ? *_device : Pa_GetDefaultInputDevice();
+    if (device < 0 || device >= count) {
+        emit failed(fault_message(AudioFault::no_input,
+                                  _device ? QString::fromUtf8(Pa_GetErrorText(paInvalidDevice))
+                                          : QStringLiteral("no default input device")));
+        return;
+    }
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+    _channels = info ? stream_channel_count(info->maxInputChannels) : 1;
+
     // FFTW plans a block length once, which takes far longer than a block
     // lasts: do it here, not in the first callback.
     prepare_autocorrelate(BUFFER_FRAMES);
@@ -70,26 +70,22 @@ void AudioThread::run() {
     }
 
     PaStreamParameters params{};
-    params.device = _device ? *_device : Pa_GetDefaultInputDevice();
+    params.device = device;
     params.channelCount = _channels;
     params.sampleFormat = paFloat32;
     params.hostApiSpecificStreamInfo = nullptr;
-    // An unknown index is left to Pa_OpenStream, whose error text says so.
-    const PaDeviceInfo* info = params.device >= 0 && params.device < Pa_GetDeviceCount()
-                                   ? Pa_GetDeviceInfo(params.device)
-                                   : nullptr;
     params.suggestedLatency = info ? info->defaultLowInputLatency : 0.0;
 
     PaStream* stream = nullptr;
     PaError err = Pa_OpenStream(&stream, &params, nullptr, SAMPLE_RATE, BUFFER_FRAMES, paNoFlag,
                                 &AudioThread::_forward_callback, this);
     if (err != paNoError) {
-        emit failed(portaudio_error_text(err));
+        emit failed(portaudio_fault_message(err));
         return;
     }
     err = Pa_StartStream(stream);
     if (err != paNoError) {
-        emit failed(portaudio_error_text(err));
+        emit failed(portaudio_fault_message(err));
         Pa_CloseStream(stream);
         return;
     }
@@ -98,7 +94,9 @@ void AudioThread::run() {
         const PaError active = Pa_IsStreamActive(stream);
         if (active != 1) {
             // The device went away or the audio server died under us.
-            emit failed(active < 0 ? portaudio_error_text(active) : stream_lost_text());
+            emit failed(active < 0 ? portaudio_fault_message(active)
+                                   : fault_message(AudioFault::device_lost,
+                                                   QStringLiteral("stream stopped")));
             Pa_AbortStream(stream);
             Pa_CloseStream(stream);
             return;

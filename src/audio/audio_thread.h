@@ -44,7 +44,6 @@ private:
                                  const PaStreamCallbackTimeInfo* time_info,
                                  unsigned long status_flags, void* user_data);
     void callback(const float* input, unsigned long frames);
-    int _query_channels() const;
 
     std::optional<int> _device;
     std::atomic<bool> _running{false};

@@ -1,5 +1,7 @@
 #include "audio/portaudio_session.h"
 
+#include "audio/audio_error.h"
+
 #include <portaudio.h>
 
 namespace tonkelo {
@@ -15,17 +17,6 @@ PortAudioSession::~PortAudioSession() {
     if (ok()) {
         Pa_Terminate();
     }
-}
-
-QString portaudio_error_text(int error) {
-    QString text = QString::fromUtf8(Pa_GetErrorText(error));
-    if (error == paUnanticipatedHostError) {
-        if (const PaHostErrorInfo* info = Pa_GetLastHostErrorInfo();
-            info && info->errorText && info->errorText[0] != '\0') {
-            text += QStringLiteral(": ") + QString::fromUtf8(info->errorText);
-        }
-    }
-    return text;
 }
 
 } // namespace tonkelo

@@ -21,7 +21,4 @@ private:
     QString _error;
 };
 
-// PortAudio's text for an error code, with the host API's detail when it has one.
-QString portaudio_error_text(int error);
-
 } // namespace tonkelo

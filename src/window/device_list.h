@@ -1,24 +1,13 @@
 #pragma once
 
+#include "audio/device_scan.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 namespace tonkelo {
-
-// What the device list needs to know of one PortAudio device.
-struct DeviceRecord {
-    int index = -1; // PortAudio device index
-    QString name;
-    int max_input_channels = 0;
-};
-
-// The devices read so far, and whether reading them broke off part-way.
-struct DeviceScan {
-    QList<DeviceRecord> devices;
-    bool complete = true;
-};
 
 struct DeviceEntry {
     QString text;
@@ -48,8 +37,5 @@ QString cut_code_points(const QString& name, int max);
 // record, guitar-like ones marked, the first of those current. A scan that
 // broke off keeps the entries it had and leaves the default entry current.
 DeviceEntries device_entries(const DeviceScan& scan);
-
-// Reads PortAudio's device list; PortAudio must be initialised.
-DeviceScan scan_portaudio_devices();
 
 } // namespace tonkelo

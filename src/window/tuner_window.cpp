@@ -1,5 +1,6 @@
 #include "window/tuner_window.h"
 
+#include "audio/audio_error.h"
 #include "audio/audio_thread.h"
 #include "pitch/tuning.h"
 #include "widgets/meter_widget.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace tonkelo {
 
@@ -55,8 +57,9 @@ QFrame* make_divider(const char* name) {
 
 } // namespace
 
-TunerWindow::TunerWindow(QWidget* parent)
-    : QMainWindow(parent) {
+TunerWindow::TunerWindow(DeviceScan devices, QWidget* parent)
+    : QMainWindow(parent)
+    , _devices(std::move(devices)) {
     setWindowTitle(style::WINDOW_TITLE);
     setMinimumSize(520, 680);
     resize(540, 720);
@@ -189,7 +192,7 @@ void TunerWindow::_fit_height() {
 
 void TunerWindow::_populate_devices() {
     _device_combo->clear();
-    const DeviceEntries list = device_entries(scan_portaudio_devices());
+    const DeviceEntries list = device_entries(_devices);
     for (const DeviceEntry& entry : list.entries) {
         _device_combo->addItem(entry.text, entry.data);
     }
@@ -233,7 +236,8 @@ void TunerWindow::_toggle_audio() {
         set_sheet(_status_dot, style::status_dot_sheet(C_GREEN));
         _status_lbl->setText(style::STATUS_RUNNING);
     } catch (const std::exception& e) {
-        _status_lbl->setText(style::STATUS_ERROR_PREFIX + QString::fromUtf8(e.what()));
+        _status_lbl->setText(style::STATUS_ERROR_PREFIX +
+                             fault_message(AudioFault::other, QString::fromUtf8(e.what())));
     }
 }
 

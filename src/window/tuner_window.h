@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/audio_block.h"
+#include "audio/device_scan.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -25,7 +26,9 @@ class TunerWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TunerWindow(QWidget* parent = nullptr);
+    // `devices` fills the device list; without it the list holds only the
+    // default input.
+    explicit TunerWindow(DeviceScan devices = {}, QWidget* parent = nullptr);
     ~TunerWindow() override;
 
     AudioThread* audio_thread() const { return _audio_thread.get(); }
@@ -51,6 +54,7 @@ private:
     void _release_worker();
     void _show_stopped_controls(const QString& status);
 
+    DeviceScan _devices;
     std::unique_ptr<AudioThread> _audio_thread;
     // Bumped whenever a worker is let go, so that results it queued before it
     // finished are recognised as stale and dropped.

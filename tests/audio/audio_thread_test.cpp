@@ -1,6 +1,8 @@
 // Runs AudioThread against a real PulseAudio server (started by with-pulse.sh)
 // whose default source is the monitor of the null sink we play into.
+#include "audio/audio_error.h"
 #include "audio/audio_thread.h"
+#include "audio/device_scan.h"
 #include "audio/portaudio_session.h"
 #include "guitar_render.h"
 
@@ -87,6 +89,7 @@ private slots:
     void stop_then_wait_is_prompt_and_final();
     void stop_right_after_start_ends_the_run();
     void unknown_device_fails();
+    void scan_lists_every_device_in_index_order();
     void server_death_is_reported();
 
 private:
@@ -207,8 +210,21 @@ void TestAudioThread::unknown_device_fails() {
     worker.start();
     QVERIFY(worker.wait(2000));
     QCOMPARE(failed.size(), 1);
-    QVERIFY(!failed.first().first().toString().isEmpty());
+    QCOMPARE(failed.first().first().toString(),
+             fault_message(AudioFault::no_input, QStringLiteral("Invalid device")));
     QVERIFY(rec.emissions().empty());
+}
+
+void TestAudioThread::scan_lists_every_device_in_index_order() {
+    const DeviceScan scan = scan_devices();
+    QVERIFY(scan.complete);
+    QVERIFY(!scan.devices.isEmpty());
+    for (int i = 0; i < scan.devices.size(); ++i) {
+        QCOMPARE(scan.devices[i].index, i);
+    }
+    // The private server's "pulse" and "default" devices record.
+    QVERIFY(std::any_of(scan.devices.begin(), scan.devices.end(),
+                        [](const DeviceRecord& d) { return d.max_input_channels > 0; }));
 }
 
 void TestAudioThread::server_death_is_reported() {

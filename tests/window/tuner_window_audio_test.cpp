@@ -3,6 +3,7 @@
 // real PortAudio, real capture worker, real widgets.
 #include "audio/audio_thread.h"
 #include "audio/block_processing.h"
+#include "audio/device_scan.h"
 #include "audio/portaudio_session.h"
 #include "guitar_render.h"
 #include "pitch/pitch_detector.h"
@@ -17,8 +18,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <portaudio.h>
 
 #include <algorithm>
 #include <cmath>
@@ -143,18 +142,22 @@ void TestTunerWindowAudio::watch(TunerWindow& w, std::vector<Reading>& out) {
 }
 
 void TestTunerWindowAudio::device_list_carries_real_indices() {
-    TunerWindow w;
+    const DeviceScan scan = scan_devices();
+    QVERIFY(scan.complete);
+    TunerWindow w(scan);
     auto* combo = w.findChild<QComboBox*>("device_combo");
     QVERIFY(combo->count() >= 2); // PulseAudio's devices at least
     QVERIFY(!combo->itemData(0).isValid());
     for (int i = 1; i < combo->count(); ++i) {
         const QVariant data = combo->itemData(i);
         QVERIFY(data.isValid());
-        const PaDeviceInfo* info = Pa_GetDeviceInfo(data.toInt());
-        QVERIFY(info);
-        QVERIFY(info->maxInputChannels > 0);
-        const QString name = QString::fromUtf8(info->name).left(35);
-        QVERIFY2(combo->itemText(i).endsWith(name), qPrintable(combo->itemText(i)));
+        const auto device =
+            std::find_if(scan.devices.begin(), scan.devices.end(),
+                         [&](const DeviceRecord& d) { return d.index == data.toInt(); });
+        QVERIFY(device != scan.devices.end());
+        QVERIFY(device->max_input_channels > 0);
+        QVERIFY2(combo->itemText(i).endsWith(device->name.left(35)),
+                 qPrintable(combo->itemText(i)));
     }
 }
 

@@ -1,5 +1,6 @@
 // The tuner window in-process on the offscreen platform, without an audio
 // server: layout, read-out, verdicts, string locks and the device list.
+#include "audio/audio_error.h"
 #include "audio/audio_thread.h"
 #include "audio/portaudio_session.h"
 #include "pitch/tuning.h"
@@ -330,8 +331,10 @@ void TestTunerWindow::worker_failure_returns_to_start() {
 
     QTest::mouseClick(start, Qt::LeftButton);
     QVERIFY(_w->audio_thread());
-    QTRY_VERIFY_WITH_TIMEOUT(label("status_lbl")->text().startsWith("❌ Błąd audio: "), 3000);
-    QVERIFY(label("status_lbl")->text().size() > QStringLiteral("❌ Błąd audio: ").size());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        label("status_lbl")->text(),
+        "❌ Błąd audio: " + fault_message(AudioFault::no_input, QStringLiteral("Invalid device")),
+        3000);
     QCOMPARE(start->text(), QStringLiteral("🎸  START — Włącz Gitarę"));
     QVERIFY(sheet_has_color(label("status_dot"), C_BORDER));
     QCOMPARE(_w->audio_thread(), nullptr);
@@ -390,22 +393,20 @@ void TestTunerWindow::device_entries_table() {
     QFETCH(QStringList, texts);
     QFETCH(QVariantList, data);
     QFETCH(int, current);
-    const DeviceEntries got = device_entries(scan);
+    const TunerWindow window(scan);
+    const auto* combo = window.findChild<QComboBox*>("device_combo");
     QStringList got_texts;
-    QVariantList got_data;
-    for (const DeviceEntry& e : got.entries) {
-        got_texts.append(e.text);
-        got_data.append(e.data);
+    for (int i = 0; i < combo->count(); ++i) {
+        got_texts.append(combo->itemText(i));
     }
     QCOMPARE(got_texts, texts);
-    QCOMPARE(got_data.size(), data.size());
     for (int i = 0; i < data.size(); ++i) {
-        QCOMPARE(got_data[i].isValid(), data[i].isValid());
+        QCOMPARE(combo->itemData(i).isValid(), data[i].isValid());
         if (data[i].isValid()) {
-            QCOMPARE(got_data[i].toInt(), data[i].toInt());
+            QCOMPARE(combo->itemData(i).toInt(), data[i].toInt());
         }
     }
-    QCOMPARE(got.current, current);
+    QCOMPARE(combo->currentIndex(), current);
 }
 
 void TestTunerWindow::device_names_cut_by_code_points() {
