@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs what Tonkelo needs and is not there yet.
 #
-#   install-deps.sh build   compiler, CMake, Qt 6, PortAudio, FFTW
+#   install-deps.sh build   compiler, CMake, Qt 6, PortAudio, FFTW, rsvg-convert
+#                           for the icon, and what `make deb` needs
 #   install-deps.sh test    the above, plus what the tests use: a private
 #                           PulseAudio server, ALSA's pulse plugin, fluidsynth
 #                           with a GM soundfont, sox, Xvfb, xdotool, ImageMagick,
-#                           GoogleTest and fonts
+#                           GoogleTest, fonts, and the validators of the
+#                           installed files (desktop-file-utils, appstream,
+#                           man-db, lintian)
 #   install-deps.sh bench   the build set plus Google Benchmark
 #
 # Knows apt-get (Debian, Ubuntu), dnf (Fedora) and pacman (Arch). Runs the
@@ -15,21 +18,23 @@ set -euo pipefail
 what=${1:-build}
 
 apt_build=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-    portaudio19-dev libfftw3-dev)
+    portaudio19-dev libfftw3-dev librsvg2-bin dpkg-dev file)
 apt_test=(libgtest-dev libx11-dev pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
     fluidsynth fluid-soundfont-gm sox xvfb xauth xdotool x11-utils imagemagick
-    fonts-noto-color-emoji fonts-dejavu-core)
+    fonts-noto-color-emoji fonts-dejavu-core desktop-file-utils appstream man-db lintian)
 apt_bench=(libbenchmark-dev)
 
-dnf_build=(gcc-c++ make cmake pkgconf-pkg-config qt6-qtbase-devel portaudio-devel fftw-devel)
+dnf_build=(gcc-c++ make cmake pkgconf-pkg-config qt6-qtbase-devel portaudio-devel fftw-devel
+    librsvg2-tools)
 dnf_test=(gtest-devel libX11-devel pulseaudio pulseaudio-utils alsa-plugins-pulseaudio alsa-utils
     fluidsynth fluid-soundfont-gm sox xorg-x11-server-Xvfb xorg-x11-xauth xdotool xprop xwininfo
-    ImageMagick google-noto-color-emoji-fonts dejavu-sans-fonts)
+    ImageMagick google-noto-color-emoji-fonts dejavu-sans-fonts desktop-file-utils appstream man-db)
 dnf_bench=(google-benchmark-devel)
 
-pacman_build=(base-devel cmake pkgconf qt6-base portaudio fftw)
+pacman_build=(base-devel cmake pkgconf qt6-base portaudio fftw librsvg)
 pacman_test=(gtest libx11 pulseaudio alsa-plugins alsa-utils fluidsynth soundfont-fluid sox
-    xorg-server-xvfb xorg-xauth xdotool xorg-xprop xorg-xwininfo imagemagick noto-fonts-emoji ttf-dejavu)
+    xorg-server-xvfb xorg-xauth xdotool xorg-xprop xorg-xwininfo imagemagick noto-fonts-emoji ttf-dejavu
+    desktop-file-utils appstream man-db)
 pacman_bench=(benchmark)
 
 case "$what" in

@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "app/app_identity.h"
+
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -11,6 +13,7 @@ namespace tonkelo {
 std::unique_ptr<QApplication> create_application(int& argc, char** argv) {
     auto app = std::make_unique<QApplication>(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
+    apply_app_identity();
     return app;
 }
 

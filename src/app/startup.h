@@ -10,7 +10,8 @@ class QWidget;
 namespace tonkelo {
 
 // Creates the application from the command line as given, then switches to
-// Fusion: set afterwards, so a `-style` argument cannot override it.
+// Fusion: set afterwards, so a `-style` argument cannot override it. Gives it
+// its desktop entry's name and its icon before any window exists.
 std::unique_ptr<QApplication> create_application(int& argc, char** argv);
 
 // Hands over from the splash to the main window and fades the window in.

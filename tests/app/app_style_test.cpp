@@ -1,6 +1,9 @@
+#include "app/app_identity.h"
+#include "app/splash_screen.h"
 #include "app/startup.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
@@ -19,6 +22,24 @@ private slots:
         // Otherwise the argument would not compete with anything.
         QVERIFY(QStyleFactory::keys().contains(QStringLiteral("Windows"), Qt::CaseInsensitive));
         QCOMPARE(QApplication::style()->name(), QStringLiteral("fusion"));
+    }
+
+    // The installed files are named after this id; a desktop that finds no
+    // entry of that name shows a generic icon and cannot group the windows.
+    void desktop_file_name_is_the_application_id() {
+        QCOMPARE(app_id(), QStringLiteral(TONKELO_APP_ID));
+        QCOMPARE(QGuiApplication::desktopFileName(), app_id());
+    }
+
+    void windows_get_the_icon_at_every_drawn_size() {
+        const QList<QSize> sizes = app_icon().availableSizes();
+        for (const int n : {48, 64, 128, 256}) {
+            QVERIFY2(sizes.contains(QSize(n, n)), qPrintable(QString::number(n)));
+        }
+        // Neither the splash nor the main window sets an icon of its own.
+        const SplashScreen splash;
+        QCOMPARE(splash.windowIcon().availableSizes(), sizes);
+        QCOMPARE(splash.windowIcon().pixmap(48).size(), QSize(48, 48));
     }
 };
 
