@@ -3,8 +3,10 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+DEB_BUILD_DIR ?= build-deb
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
-.PHONY: run test build bench format clean deps-build deps-test deps-bench
+.PHONY: run test build bench deb format clean deps-build deps-test deps-bench
 
 run: deps-build build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
@@ -25,11 +27,21 @@ bench: deps-bench
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tonkelo-bench
 	$(BUILD_DIR)/bench/tonkelo-bench
 
+# The Debian package tonkelo_VERSION_ARCH.deb, here in the top folder. Its own
+# build, without tests, with Debian's hardening flags where dpkg knows them.
+deb: deps-build
+	cmake -S . -B $(DEB_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTONKELO_BUILD_TESTS=OFF \
+		-DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" $(CMAKE_FLAGS)
+	cmake --build $(DEB_BUILD_DIR) -j $(JOBS)
+	cd $(DEB_BUILD_DIR) && cpack -G DEB
+	cp $(DEB_BUILD_DIR)/tonkelo_*.deb .
+
 format:
 	find src tests tools bench -name '*.h' -o -name '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(DEB_BUILD_DIR)
 
 deps-build:
 	@scripts/install-deps.sh build
