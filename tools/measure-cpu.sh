@@ -1,38 +1,58 @@
 #!/usr/bin/env bash
-# Measures Tonkelo's CPU use on a private X server and PulseAudio server, in
-# three states of 30 s each (SECONDS=N to change): the window shown with
+# Measures Tonkelo's CPU use on private X and PulseAudio servers, in three
+# states of 30 s each (SECONDS_PER_STATE=N to change): the window shown with
 # capture off, capture on with silence at the input, and tuning a steady,
 # in-tune A2. Prints each as a percentage of one core (user + system time of
-# the process over wall time), and the X server's beside it for comparison.
+# the process over wall time), with the share of the program's own X server.
 #
-#   tools/measure-cpu.sh [BUILD_DIR]     (default: build; needs the test helpers)
+#   tools/measure-cpu.sh [BUILD_DIR...]   (default: build; needs the test helpers)
+#
+# Several builds (say one before a change and one after) run side by side in
+# the same states, each on its own X server, so that they share one load and
+# one input. When lingot is installed it runs beside them, on an X server of
+# its own, as a yardstick; it listens all the time, so its first state is
+# already one of silence.
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
-build=$(cd "${1:-$root/build}" && pwd) || exit 2
+(($# > 0)) || set -- "$root/build"
+builds=()
+for dir in "$@"; do
+    builds+=("$(cd "$dir" && pwd)") || exit 2
+done
 if [[ -z ${TONKELO_PULSE_SINK:-} ]]; then
-    exec "$root/tests/support/with-pulse.sh" "$0" "$build"
+    exec "$root/tests/support/with-pulse.sh" "$0" "${builds[@]}"
 fi
 
 span=${SECONDS_PER_STATE:-30}
-tonkelo=$build/src/app/tonkelo
-note=$build/tests/app/e2e/e2e_in_tune_note
-close_window=$build/tests/app/e2e/e2e_close_window
-read_out=$build/tests/app/e2e/e2e_read_out
-for f in "$tonkelo" "$note" "$close_window" "$read_out"; do
+helpers=${builds[0]}/tests/app/e2e
+note=$helpers/e2e_in_tune_note
+close_window=$helpers/e2e_close_window
+read_out=$helpers/e2e_read_out
+for f in "$note" "$close_window" "$read_out"; do
     [[ -x $f ]] || {
         echo "measure-cpu: $f is missing; build first" >&2
         exit 2
     }
 done
+for b in "${builds[@]}"; do
+    [[ -x $b/src/app/tonkelo ]] || {
+        echo "measure-cpu: $b/src/app/tonkelo is missing; build first" >&2
+        exit 2
+    }
+done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tonkelo-cpu.XXXXXX")
-xvfb_pid="" app_pid="" player_pid=""
+# One entry per measured program: its label, pid, X server pid, display, window.
+labels=() pids=() xpids=() displays=() windows=()
+player_pid=""
 cleanup() {
     [[ -n $player_pid ]] && kill "$player_pid" 2>/dev/null
-    [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    local p
+    for p in "${pids[@]}" "${xpids[@]}"; do
+        kill "$p" 2>/dev/null
+    done
     wait 2>/dev/null
     rm -rf "$work"
 }
@@ -53,55 +73,97 @@ cpu_ticks() { # user + system clock ticks of a process so far
 
 now() { date +%s.%N; }
 
-# measure LABEL: CPU of the program and of the X server over the next $span s.
+# start_program LABEL COMMAND...: starts COMMAND on an X server of its own.
+start_program() {
+    local label=$1 dir
+    shift
+    dir=$work/x${#labels[@]}
+    mkdir -p "$dir"
+    start_xvfb "$dir" || die "Xvfb did not start"
+    "$@" >"$dir/program.log" 2>&1 &
+    labels+=("$label") pids+=($!) xpids+=("$xvfb_pid") displays+=("$DISPLAY") windows+=("")
+}
+
+# measure STATE: CPU of every program and its X server over the next $span s.
 measure() {
-    local a0 x0 t0 a1 x1 t1
-    a0=$(cpu_ticks "$app_pid") x0=$(cpu_ticks "$xvfb_pid") t0=$(now)
+    local i before=() after=() t0 t1
+    for i in "${!pids[@]}"; do
+        before+=("$(cpu_ticks "${pids[i]}") $(cpu_ticks "${xpids[i]}")")
+    done
+    t0=$(now)
     sleep "$span"
-    a1=$(cpu_ticks "$app_pid") x1=$(cpu_ticks "$xvfb_pid") t1=$(now)
-    awk -v l="$1" -v a="$((a1 - a0))" -v x="$((x1 - x0))" -v t0="$t0" -v t1="$t1" \
-        -v hz="$(getconf CLK_TCK)" 'BEGIN {
-            s = t1 - t0
-            printf "%-34s tonkelo %5.1f %%   Xvfb %5.1f %%   (%.1f s)\n", l, 100 * a / hz / s,
-                100 * x / hz / s, s
-        }'
+    for i in "${!pids[@]}"; do
+        after+=("$(cpu_ticks "${pids[i]}") $(cpu_ticks "${xpids[i]}")")
+    done
+    t1=$(now)
+    echo "$1:"
+    for i in "${!pids[@]}"; do
+        awk -v l="${labels[i]}" -v b="${before[i]}" -v a="${after[i]}" -v t0="$t0" -v t1="$t1" \
+            -v hz="$(getconf CLK_TCK)" 'BEGIN {
+                split(b, p); split(a, q); s = t1 - t0
+                printf "  %-40s %5.1f %%   its Xvfb %5.1f %%   (%.1f s)\n", l,
+                    100 * (q[1] - p[1]) / hz / s, 100 * (q[2] - p[2]) / hz / s, s
+            }'
+    done
 }
 
 "$note" tone "$work/tone.wav" $((span + 10)) >/dev/null || die "could not write the tone"
 
-start_xvfb "$work" || die "Xvfb did not start"
+for b in "${builds[@]}"; do
+    start_program "tonkelo ($b)" "$b/src/app/tonkelo"
+done
+tonkelos=${#labels[@]}
+if command -v lingot >/dev/null; then
+    start_program "lingot (yardstick)" lingot
+fi
 
-"$tonkelo" >"$work/tonkelo.log" 2>&1 &
-app_pid=$!
-main=""
-find_main() {
-    main=$(xdotool search --onlyvisible --name 'Tonkelo' 2>/dev/null | head -n1)
-    [[ -n $main ]]
-}
-wait_for 30 find_main || die "the main window did not appear"
+for i in $(seq 0 $((tonkelos - 1))); do
+    find_main() {
+        windows[i]=$(DISPLAY=${displays[i]} xdotool search --onlyvisible --name 'Tonkelo' \
+            2>/dev/null | head -n1)
+        [[ -n ${windows[i]} ]]
+    }
+    wait_for 30 find_main || die "the main window of ${labels[i]} did not appear"
+done
+if ((${#labels[@]} > tonkelos)); then
+    # lingot greets a new user with a dialog; its OK button is at the bottom.
+    export DISPLAY=${displays[tonkelos]}
+    greeting() { xdotool search --onlyvisible --name '^Info$' 2>/dev/null | head -n1; }
+    wait_for 10 test -n "$(greeting)" &&
+        xdotool mousemove --window "$(greeting)" 260 140 click 1 mousemove 1200 1000
+fi
 sleep 2 # the fade-in and the first paints
 
 echo "CPU use, percent of one core, over $span s each ($(nproc) cores here)"
 measure "window shown, capture off"
 
-# START fills the bottom 50 px of the window inside its 20 px margin.
-height=$(xwininfo -id "$main" | awk '/^ *Height:/ { print $NF }')
-xdotool mousemove --window "$main" 270 $((height - 45)) click 1 mousemove 1200 1000
+for i in $(seq 0 $((tonkelos - 1))); do
+    export DISPLAY=${displays[i]}
+    # START fills the bottom 50 px of the window inside its 20 px margin.
+    height=$(xwininfo -id "${windows[i]}" | awk '/^ *Height:/ { print $NF }')
+    xdotool mousemove --window "${windows[i]}" 270 $((height - 45)) click 1 mousemove 1200 1000
+done
 sleep 2
 measure "capture on, silence at the input"
-import -window "$main" "$work/silence.png"
+for i in $(seq 0 $((tonkelos - 1))); do
+    DISPLAY=${displays[i]} import -window "${windows[i]}" "$work/silence$i.png"
+done
 
 paplay --device="$TONKELO_PULSE_SINK" "$work/tone.wav" &
 player_pid=$!
 sleep 2
 measure "capture on, tuning a steady A2"
 # Make sure that what was measured was really tuning.
-import -window "$main" "$work/tuning.png"
-echo "read-out after tuning: $("$read_out" in-tune "$work/silence.png" "$work/tuning.png")"
+for i in $(seq 0 $((tonkelos - 1))); do
+    DISPLAY=${displays[i]} import -window "${windows[i]}" "$work/tuning$i.png"
+    echo "read-out of ${labels[i]} after tuning: \
+$("$read_out" in-tune "$work/silence$i.png" "$work/tuning$i.png")"
+done
 kill "$player_pid" 2>/dev/null
 player_pid=""
 
-"$close_window" "$main" >/dev/null
-ended() { ! kill -0 "$app_pid" 2>/dev/null; }
-wait_for 15 ended || die "tonkelo did not end after closing"
-app_pid=""
+for i in $(seq 0 $((tonkelos - 1))); do
+    DISPLAY=${displays[i]} "$close_window" "${windows[i]}" >/dev/null
+    ended() { ! kill -0 "${pids[i]}" 2>/dev/null; }
+    wait_for 15 ended || die "${labels[i]} did not end after closing"
+done

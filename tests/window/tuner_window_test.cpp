@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -48,6 +49,7 @@ private slots:
     void layout_sizes_and_texts();
     void opening_size_holds_the_layout();
     void window_lies_on_screen();
+    void shown_pixels_follow_resizes();
     void verdict_bands_data();
     void verdict_bands();
     void frequency_and_octave_texts();
@@ -177,6 +179,57 @@ void TestTunerWindow::window_lies_on_screen() {
     QVERIFY(_w->minimumHeight() <= screen.height());
     auto* start = _w->findChild<QPushButton*>("start_btn");
     QVERIFY(_w->rect().contains(start->geometry()));
+}
+
+// What the window shows after each step of a resize sequence is what a window
+// opened at that size shows: nothing on screen is left over from an earlier size.
+void TestTunerWindow::shown_pixels_follow_resizes() {
+    AudioBlock wave(2048);
+    for (qsizetype i = 0; i < wave.size(); ++i) {
+        wave[i] = static_cast<float>(0.5 * std::sin(0.02 * static_cast<double>(i)));
+    }
+    const auto tune = [&wave](TunerWindow& w) {
+        w._on_pitch(freq_at_cents(110.0, -12), wave);
+        // The needle comes to rest, so that its timer repaints the same pixels.
+        auto* meter = w.findChild<MeterWidget*>("meter");
+        for (int i = 0; i < 400; ++i) {
+            meter->_animate();
+        }
+    };
+    const auto shown = [](TunerWindow& w) {
+        QCoreApplication::processEvents();
+        return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    tune(*_w);
+    // Qt rasterises a large glyph a shade differently the first time the process
+    // draws it; let the window show the read-out once before the sequence.
+    shown(*_w);
+    const QList<QSize> sizes{QSize(700, 900), QSize(520, 850),  QSize(900, 1000),
+                             QSize(540, 860), QSize(600, 1020), QSize(540, 844)};
+    for (const QSize& size : sizes) {
+        _w->resize(size);
+        const QImage resized = shown(*_w);
+
+        TunerWindow fresh;
+        fresh.resize(size);
+        fresh.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+        tune(fresh);
+        const QImage opened = shown(fresh);
+
+        QCOMPARE(resized.size(), size);
+        QCOMPARE(opened.size(), size);
+        int wrong = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                wrong += resized.pixel(x, y) != opened.pixel(x, y);
+            }
+        }
+        QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 wrong pixels at %2x%3")
+                                            .arg(wrong)
+                                            .arg(size.width())
+                                            .arg(size.height())));
+    }
 }
 
 void TestTunerWindow::verdict_bands_data() {

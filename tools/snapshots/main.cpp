@@ -181,6 +181,9 @@ void settle(TunerWindow& window) {
 bool window_group(Snapshots& out) {
     bool ok = true;
     const AudioBlock block = guitar_block();
+    // The opening size first, then narrower, wider and taller ones, resized in
+    // place as a user would drag the window's edge.
+    const QList<QSize> other_sizes{QSize(520, 850), QSize(640, 960), QSize(900, 1000)};
     auto shot = [&](const QString& name, const std::function<void(TunerWindow&)>& act) {
         TunerWindow window;
         window.show();
@@ -188,6 +191,14 @@ bool window_group(Snapshots& out) {
         act(window);
         settle(window);
         ok &= out.save_image(window.grab().toImage(), name);
+        for (const QSize& size : other_sizes) {
+            window.resize(size);
+            QApplication::processEvents();
+            settle(window);
+            ok &= out.save_image(
+                window.grab().toImage(),
+                QStringLiteral("%1_%2x%3").arg(name).arg(size.width()).arg(size.height()));
+        }
     };
     shot(QStringLiteral("window_waiting"), [](TunerWindow&) {});
     shot(QStringLiteral("window_in_tune"), [&](TunerWindow& w) { w._on_pitch(110.2, block); });
