@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -63,5 +64,13 @@ int main(int argc, char* argv[]) {
     Startup startup(&window);
     QObject::connect(&splash, &SplashScreen::done, &startup, &Startup::on_splash_done);
 
-    return app->exec();
+    const int status = app->exec();
+    if (window.capture_stuck()) {
+        // A capture worker is still inside PortAudio, on an audio server that
+        // stopped answering: neither PortAudio nor Qt can be shut down under
+        // it, and the server may never resume. Leave without either.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

@@ -6,6 +6,9 @@
 
 #include <portaudio.h>
 
+#include <QElapsedTimer>
+
+#include <mutex>
 #include <span>
 
 namespace tonkelo {
@@ -13,6 +16,18 @@ namespace tonkelo {
 namespace {
 
 constexpr int POLL_MS = 50;
+// A running stream that delivers nothing for this long has stalled: its server
+// or device stopped answering. The first block may take longer: a server
+// resumes a suspended source before it hands out data.
+constexpr qint64 STALL_MS = 1000;
+constexpr qint64 FIRST_BLOCK_MS = 3000;
+
+// PortAudio keeps its open streams in one unguarded list, and a worker that
+// was let go may still be closing its stream while the next one opens.
+std::mutex& stream_list_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 
 const int audio_block_type_id = qRegisterMetaType<AudioBlock>("tonkelo::AudioBlock");
 
@@ -77,35 +92,61 @@ void AudioThread::run() {
     params.suggestedLatency = info ? info->defaultLowInputLatency : 0.0;
 
     PaStream* stream = nullptr;
-    PaError err = Pa_OpenStream(&stream, &params, nullptr, SAMPLE_RATE, BUFFER_FRAMES, paNoFlag,
-                                &AudioThread::_forward_callback, this);
+    PaError err = paNoError;
+    {
+        const std::lock_guard lock(stream_list_mutex());
+        err = Pa_OpenStream(&stream, &params, nullptr, SAMPLE_RATE, BUFFER_FRAMES, paNoFlag,
+                            &AudioThread::_forward_callback, this);
+    }
     if (err != paNoError) {
         emit failed(portaudio_fault_message(err));
         return;
     }
+    const auto close = [stream] {
+        const std::lock_guard lock(stream_list_mutex());
+        Pa_CloseStream(stream);
+    };
     err = Pa_StartStream(stream);
     if (err != paNoError) {
         emit failed(portaudio_fault_message(err));
-        Pa_CloseStream(stream);
+        close();
         return;
     }
 
+    // Reports first, then aborts: on a stalled server the abort itself may
+    // hang until the server resumes, and the window need not wait for that.
+    const auto fail_and_abort = [&](const QString& message) {
+        emit failed(message);
+        Pa_AbortStream(stream);
+        close();
+    };
+    std::uint32_t seen = _blocks.load(std::memory_order_relaxed);
+    QElapsedTimer since_block;
+    since_block.start();
     while (_running.load()) {
         const PaError active = Pa_IsStreamActive(stream);
         if (active != 1) {
             // The device went away or the audio server died under us.
-            emit failed(active < 0 ? portaudio_fault_message(active)
-                                   : fault_message(AudioFault::device_lost,
-                                                   QStringLiteral("stream stopped")));
-            Pa_AbortStream(stream);
-            Pa_CloseStream(stream);
+            fail_and_abort(active < 0 ? portaudio_fault_message(active)
+                                      : fault_message(AudioFault::device_lost,
+                                                      QStringLiteral("stream stopped")));
+            return;
+        }
+        const std::uint32_t blocks = _blocks.load(std::memory_order_relaxed);
+        if (blocks != seen) {
+            seen = blocks;
+            since_block.restart();
+        } else if (since_block.elapsed() >= (blocks == 0 ? FIRST_BLOCK_MS : STALL_MS)) {
+            fail_and_abort(
+                fault_message(AudioFault::server_silent,
+                              QStringLiteral("no input for %1 ms").arg(since_block.elapsed())));
             return;
         }
         Pa_Sleep(POLL_MS);
     }
 
     Pa_StopStream(stream);
-    Pa_CloseStream(stream);
+    close();
 }
 
 int AudioThread::_forward_callback(const void* input, void*, unsigned long frames,
@@ -116,6 +157,7 @@ int AudioThread::_forward_callback(const void* input, void*, unsigned long frame
 }
 
 void AudioThread::callback(const float* input, unsigned long frames) {
+    _blocks.fetch_add(1, std::memory_order_relaxed);
     // The only allocation here: the block that travels with the signal.
     AudioBlock block(static_cast<qsizetype>(frames), 0.0f);
     if (input) {

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
 
 struct PaStreamCallbackTimeInfo;
@@ -33,7 +34,8 @@ public:
 signals:
     void pitch_detected(double freq, tonkelo::AudioBlock block);
     void silence(tonkelo::AudioBlock block);
-    // The stream could not be opened or started, or it died while running.
+    // The stream could not be opened or started, it died, or it stopped
+    // delivering blocks while claiming to run (a stalled audio server).
     void failed(QString message);
 
 protected:
@@ -50,6 +52,8 @@ private:
     std::atomic<bool> _stop_requested{false};
     // Written by run() before the stream starts, read by the callback only.
     int _channels = 1;
+    // Counted by the callback, watched by run() to notice a stream that stalls.
+    std::atomic<std::uint32_t> _blocks{0};
 };
 
 } // namespace tonkelo

@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -27,6 +28,13 @@
 namespace tonkelo {
 
 namespace {
+
+// How long the GUI thread waits for a worker to end. A worker ends within one
+// 50 ms turn plus the time its stream takes to close, unless the audio server
+// has stalled: then it is let go, and the window is usable at once. A worker
+// that reported a failure is already on its way out.
+constexpr int STOP_WAIT_MS = 1000;
+constexpr int FAILED_WAIT_MS = 200;
 
 // Replacing a sheet with the text it already has re-polishes the widget for
 // nothing; results arrive 21.5 times a second.
@@ -70,8 +78,20 @@ TunerWindow::TunerWindow(DeviceScan devices, QWidget* parent)
 TunerWindow::~TunerWindow() {
     if (_audio_thread) {
         _audio_thread->stop();
-        _audio_thread->wait();
+        _release_worker(STOP_WAIT_MS);
     }
+    // A worker stuck in the audio library cannot be destroyed while it runs,
+    // nor made to return; the end of the process takes it.
+    for (auto& worker : _stuck_workers) {
+        if (worker->isRunning()) {
+            (void)worker.release();
+        }
+    }
+}
+
+bool TunerWindow::capture_stuck() const {
+    return std::any_of(_stuck_workers.begin(), _stuck_workers.end(),
+                       [](const auto& worker) { return worker->isRunning(); });
 }
 
 void TunerWindow::_init_ui() {
@@ -202,7 +222,7 @@ void TunerWindow::_populate_devices() {
 void TunerWindow::_toggle_audio() {
     if (_audio_thread && _audio_thread->isRunning()) {
         _audio_thread->stop();
-        _release_worker();
+        _release_worker(STOP_WAIT_MS);
         _show_stopped_controls(style::STATUS_STOPPED);
         _reset_display(false);
         return;
@@ -242,18 +262,28 @@ void TunerWindow::_toggle_audio() {
 }
 
 void TunerWindow::_on_worker_failed(const QString& message) {
-    // The worker has left its run, or is about to: the wait is short.
     if (_audio_thread) {
-        _release_worker();
+        _release_worker(FAILED_WAIT_MS);
     }
     _show_stopped_controls(style::STATUS_ERROR_PREFIX + message);
     _reset_display(false);
 }
 
-void TunerWindow::_release_worker() {
-    _audio_thread->wait();
+void TunerWindow::_release_worker(int wait_ms) {
     ++_worker_generation;
-    _audio_thread.reset();
+    if (_audio_thread->wait(wait_ms)) {
+        _audio_thread.reset();
+        return;
+    }
+    // Queued to this thread: the worker is destroyed here, once its run is over.
+    const QPointer<AudioThread> worker = _audio_thread.get();
+    connect(worker, &QThread::finished, this, [this, worker] {
+        // finished() comes just before the thread ends, so this wait is short.
+        if (worker && worker->wait(STOP_WAIT_MS)) {
+            std::erase_if(_stuck_workers, [worker](const auto& w) { return w.get() == worker; });
+        }
+    });
+    _stuck_workers.push_back(std::move(_audio_thread));
 }
 
 void TunerWindow::_show_stopped_controls(const QString& status) {
@@ -339,7 +369,7 @@ void TunerWindow::_on_string_click(int idx) {
 void TunerWindow::closeEvent(QCloseEvent* event) {
     if (_audio_thread && _audio_thread->isRunning()) {
         _audio_thread->stop();
-        _audio_thread->wait();
+        _release_worker(STOP_WAIT_MS);
     }
     event->accept();
 }

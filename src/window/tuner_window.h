@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -32,6 +33,9 @@ public:
     ~TunerWindow() override;
 
     AudioThread* audio_thread() const { return _audio_thread.get(); }
+    // Whether a worker that was let go is still stuck inside the audio
+    // library (its server stalled), so that neither can be shut down now.
+    bool capture_stuck() const;
     int locked_string() const { return _locked_string; }
 
 public slots:
@@ -50,12 +54,15 @@ private:
     void _fit_height();
     void _populate_devices();
     void _on_worker_failed(const QString& message);
-    // Waits for the worker's thread to end and destroys the worker.
-    void _release_worker();
+    // Waits up to `wait_ms` for the worker's thread to end, then lets the
+    // worker go: destroyed at once if it has ended, else once it ends.
+    void _release_worker(int wait_ms);
     void _show_stopped_controls(const QString& status);
 
     DeviceScan _devices;
     std::unique_ptr<AudioThread> _audio_thread;
+    // Workers let go while still running; never destroyed before they end.
+    std::vector<std::unique_ptr<AudioThread>> _stuck_workers;
     // Bumped whenever a worker is let go, so that results it queued before it
     // finished are recognised as stale and dropped.
     quint64 _worker_generation = 0;

@@ -5,6 +5,7 @@
 #include "audio/device_scan.h"
 #include "audio/portaudio_session.h"
 #include "guitar_render.h"
+#include "server_stall.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -90,6 +91,7 @@ private slots:
     void stop_right_after_start_ends_the_run();
     void unknown_device_fails();
     void scan_lists_every_device_in_index_order();
+    void stalled_server_is_reported();
     void server_death_is_reported();
 
 private:
@@ -225,6 +227,37 @@ void TestAudioThread::scan_lists_every_device_in_index_order() {
     // The private server's "pulse" and "default" devices record.
     QVERIFY(std::any_of(scan.devices.begin(), scan.devices.end(),
                         [](const DeviceRecord& d) { return d.max_input_channels > 0; }));
+}
+
+void TestAudioThread::stalled_server_is_reported() {
+    AudioThread worker;
+    Recorder rec(worker);
+    worker.start();
+    QTRY_VERIFY_WITH_TIMEOUT(rec.emissions().size() >= 3, 5000);
+
+    test::ServerStall stall;
+    QVERIFY(stall.stopped());
+    const qint64 stopped_at = rec.now();
+    QTRY_VERIFY_WITH_TIMEOUT(!rec.failures().empty(), 4000);
+    const auto [failed_at, message] = rec.failures().front();
+    qInfo("stall reported after %lld ms: %s", failed_at - stopped_at, qPrintable(message));
+    // A second of nothing, noticed at the next 50 ms look.
+    QVERIFY2(failed_at - stopped_at < 2000, qPrintable(QString::number(failed_at - stopped_at)));
+    QVERIFY(message.startsWith(fault_message(AudioFault::server_silent, QString())));
+
+    // The worker may hang in PortAudio until the server answers again.
+    stall.resume();
+    QVERIFY(worker.wait(10000));
+    QCOMPARE(rec.failures().size(), std::size_t(1));
+
+    // And the server serves a new worker as before.
+    AudioThread next;
+    Recorder next_rec(next);
+    next.start();
+    QTRY_VERIFY_WITH_TIMEOUT(next_rec.emissions().size() >= 3, 10000);
+    next.stop();
+    QVERIFY(next.wait(2000));
+    QVERIFY(next_rec.failures().empty());
 }
 
 void TestAudioThread::server_death_is_reported() {

@@ -1,6 +1,7 @@
 // The tuner window end to end on real audio: a private PulseAudio server (from
 // with-pulse.sh) whose default source is the monitor of the sink we play into,
 // real PortAudio, real capture worker, real widgets.
+#include "audio/audio_error.h"
 #include "audio/audio_thread.h"
 #include "audio/block_processing.h"
 #include "audio/device_scan.h"
@@ -8,12 +9,14 @@
 #include "guitar_render.h"
 #include "pitch/pitch_detector.h"
 #include "pitch/tuning.h"
+#include "server_stall.h"
 #include "widgets/string_button.h"
 #include "widgets/waveform_widget.h"
 #include "window/tuner_window.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -74,6 +77,9 @@ private slots:
     void device_list_carries_real_indices();
     void tunes_a_guitar_then_stops();
     void closing_while_capturing_finishes_the_worker();
+    void stalled_server_is_reported();
+    void stop_and_restart_on_a_stalled_server();
+    void closing_on_a_stalled_server_is_prompt();
     void server_death_offers_start_again();
 
 private:
@@ -258,6 +264,93 @@ void TestTunerWindowAudio::closing_while_capturing_finishes_the_worker() {
     QVERIFY(w.close());
     QVERIFY(!w.isVisible());
     QVERIFY(worker->isFinished());
+}
+
+void TestTunerWindowAudio::stalled_server_is_reported() {
+    TunerWindow w;
+    start_on_silence(w);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    QPointer<AudioThread> worker = w.audio_thread();
+    QElapsedTimer clock;
+    test::ServerStall stall;
+    clock.start();
+    QVERIFY(stall.stopped());
+    auto* start = w.findChild<QPushButton*>("start_btn");
+    QTRY_COMPARE_WITH_TIMEOUT(start->text(), QStringLiteral("🎸  START — Włącz Gitarę"), 4000);
+    const qint64 shown_after = clock.elapsed();
+    qInfo("stall shown %lld ms after the server stopped: %s", shown_after,
+          qPrintable(label(w, "status_lbl")->text()));
+    QVERIFY2(shown_after < 2000, qPrintable(QString::number(shown_after)));
+    QVERIFY(
+        label(w, "status_lbl")
+            ->text()
+            .startsWith("❌ Błąd audio: " + fault_message(AudioFault::server_silent, QString())));
+    QCOMPARE(label(w, "note_lbl")->text(), QStringLiteral("—"));
+    QCOMPARE(w.audio_thread(), nullptr);
+
+    // The worker was let go, not destroyed; it goes once the server answers.
+    stall.resume();
+    QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
+    QVERIFY(!w.capture_stuck());
+}
+
+void TestTunerWindowAudio::stop_and_restart_on_a_stalled_server() {
+    TunerWindow w;
+    start_on_silence(w);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    QPointer<AudioThread> stopped = w.audio_thread();
+    test::ServerStall stall;
+    QVERIFY(stall.stopped());
+
+    QElapsedTimer clock;
+    clock.start();
+    click_start(w);
+    const qint64 stop_took = clock.elapsed();
+    qInfo("STOP returned after %lld ms on a stalled server", stop_took);
+    QVERIFY2(stop_took < 2000, qPrintable(QString::number(stop_took)));
+    QCOMPARE(w.audio_thread(), nullptr);
+    QCOMPARE(label(w, "status_lbl")->text(), QStringLiteral("Gitara wyłączona"));
+
+    stall.resume();
+    QTRY_VERIFY_WITH_TIMEOUT(stopped.isNull(), 10000);
+    click_start(w);
+    QVERIFY(w.audio_thread());
+    QSignalSpy silence(w.audio_thread(), &AudioThread::silence);
+    QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 10000);
+    click_start(w);
+    QCOMPARE(w.audio_thread(), nullptr);
+    QVERIFY(!w.capture_stuck());
+}
+
+void TestTunerWindowAudio::closing_on_a_stalled_server_is_prompt() {
+    auto w = std::make_unique<TunerWindow>();
+    start_on_silence(*w);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    QPointer<AudioThread> worker = w->audio_thread();
+    test::ServerStall stall;
+    QVERIFY(stall.stopped());
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(w->close());
+    const qint64 close_took = clock.elapsed();
+    qInfo("close returned after %lld ms on a stalled server", close_took);
+    QVERIFY2(close_took < 2000, qPrintable(QString::number(close_took)));
+    QVERIFY(!w->isVisible());
+
+    // Destroying the window leaves a stuck worker alone; once the server
+    // answers, the worker ends by itself.
+    QVERIFY(w->capture_stuck());
+    w.reset();
+    QVERIFY(!worker.isNull());
+    stall.resume();
+    QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 10000);
+    delete worker.data(); // what the end of the process would have taken
 }
 
 void TestTunerWindowAudio::server_death_offers_start_again() {

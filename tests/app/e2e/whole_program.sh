@@ -4,7 +4,10 @@
 # into the capture input, and the window must show a green "A" with the in-tune
 # badge. Closing the window must end the program with status 0.
 #
-#   whole_program.sh TONKELO IN_TUNE_NOTE CLOSE_WINDOW READ_OUT
+#   whole_program.sh [--stalled-close] TONKELO IN_TUNE_NOTE CLOSE_WINDOW READ_OUT
+#
+# With --stalled-close the audio server is stopped (SIGSTOP) once capture runs,
+# and closing the window must still end the program with status 0 within 2 s.
 #
 # Run it inside with-pulse.sh, which provides the "guitar" sink whose monitor
 # is the default input. With TONKELO_E2E_SHOT=FILE set, the in-tune screenshot
@@ -12,8 +15,13 @@
 # folder is named on the last line.
 set -u
 
+stalled_close=0
+if [[ ${1:-} == --stalled-close ]]; then
+    stalled_close=1
+    shift
+fi
 if [[ $# -ne 4 ]]; then
-    echo "usage: $0 TONKELO IN_TUNE_NOTE CLOSE_WINDOW READ_OUT" >&2
+    echo "usage: $0 [--stalled-close] TONKELO IN_TUNE_NOTE CLOSE_WINDOW READ_OUT" >&2
     exit 2
 fi
 tonkelo=$1 in_tune_note=$2 close_window=$3 read_out=$4
@@ -27,6 +35,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tonkelo-e2e.XXXXXX")
 xvfb_pid="" app_pid="" player_pid="" passed=0
 
 cleanup() {
+    ((stalled_close)) && kill -CONT "${TONKELO_PULSE_PID:-0}" 2>/dev/null
     [[ -n $player_pid ]] && kill "$player_pid" 2>/dev/null
     if [[ -n $app_pid ]] && kill -0 "$app_pid" 2>/dev/null; then
         kill "$app_pid" 2>/dev/null
@@ -163,6 +172,29 @@ started() {
 }
 wait_for 20 started || fail "START did not start capture: $(cat "$work/started.txt" 2>/dev/null)"
 cat "$work/started.txt"
+ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+
+if ((stalled_close)); then
+    step "stopping the audio server, then closing the window"
+    [[ ${TONKELO_PULSE_PID:-0} -gt 0 ]] || fail "no audio server to stop"
+    kill -STOP "$TONKELO_PULSE_PID" || fail "could not stop the audio server"
+    sleep 0.2
+    t0=$(date +%s%N)
+    "$close_window" "$main" || fail "could not ask the window to close"
+    wait_for 15 ended || fail "tonkelo was still running 15 s after its window was closed"
+    took_ms=$((($(date +%s%N) - t0) / 1000000))
+    wait "$app_pid"
+    status=$?
+    app_pid=""
+    echo "tonkelo ended ${took_ms} ms after the close, status $status"
+    ((status == 0)) || fail "tonkelo exited with status $status"
+    ((took_ms < 2000)) || fail "tonkelo took ${took_ms} ms to end on a stalled server"
+    kill -CONT "$TONKELO_PULSE_PID"
+    passed=1
+    echo "whole_program: passed"
+    exit 0
+fi
+
 # Let capture settle on silence before the baseline is taken.
 sleep 1
 import -window "$main" "$work/silence.png" || fail "could not take a screenshot of the main window"
@@ -189,7 +221,6 @@ fi
 
 step "closing the window"
 "$close_window" "$main" || fail "could not ask the window to close"
-ended() { ! kill -0 "$app_pid" 2>/dev/null; }
 wait_for 15 ended || fail "tonkelo was still running 15 s after its window was closed"
 wait "$app_pid"
 status=$?
