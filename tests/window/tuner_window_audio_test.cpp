@@ -57,6 +57,26 @@ std::vector<int> offline_cents(const std::vector<float>& samples, double target)
     return cents;
 }
 
+// The fewest blocks with a pitch that the note can give, over alignments of
+// the capture's blocks to its first sample: the live capture starts at no
+// particular sample, and a block that catches only the note's edge may or may
+// not read a pitch.
+std::size_t fewest_pitched_blocks(const std::vector<float>& samples) {
+    std::size_t fewest = SIZE_MAX;
+    for (std::size_t offset = 0; offset < BUFFER_FRAMES; offset += BUFFER_FRAMES / 16) {
+        std::vector<float> padded(offset, 0.0f);
+        padded.insert(padded.end(), samples.begin(), samples.end());
+        padded.resize((padded.size() / BUFFER_FRAMES + 1) * BUFFER_FRAMES, 0.0f);
+        std::size_t pitched = 0;
+        for (std::size_t at = 0; at < padded.size(); at += BUFFER_FRAMES) {
+            pitched += is_pitch_in_range(
+                autocorrelate(std::span(padded).subspan(at, BUFFER_FRAMES), SAMPLE_RATE));
+        }
+        fewest = std::min(fewest, pitched);
+    }
+    return fewest;
+}
+
 template <typename T> T most_common(const std::vector<T>& values) {
     std::map<T, int> counts;
     for (const T& v : values) {
@@ -100,6 +120,15 @@ private:
         QVERIFY(w.audio_thread());
         QSignalSpy silence(w.audio_thread(), &AudioThread::silence);
         QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 5000);
+    }
+    // Waits until the window has taken a few silent blocks captured from now
+    // on: results arrive in order, so every earlier one has been shown.
+    void wait_for_silence(TunerWindow& w) {
+        int taken = 0;
+        const auto counting = connect(w.audio_thread(), &AudioThread::silence, &w,
+                                      [&taken](const AudioBlock&) { ++taken; });
+        QTRY_VERIFY_WITH_TIMEOUT(taken >= 3, 10000);
+        disconnect(counting);
     }
     // Records the read-out after every result of the current worker.
     void watch(TunerWindow& w, std::vector<Reading>& out);
@@ -188,9 +217,15 @@ void TestTunerWindowAudio::tunes_a_guitar_then_stops() {
     watch(w, readings);
     play(flat_path);
     QTRY_VERIFY_WITH_TIMEOUT(!playing(), 15000);
-    QTest::qWait(300);
+    wait_for_silence(w);
 
-    QVERIFY2(readings.size() >= 40, qPrintable(QString::number(readings.size())));
+    // One reading for every block that carries the note's pitch.
+    const std::size_t pitched = fewest_pitched_blocks(flat);
+    qInfo("%zu pitched blocks at the least", pitched);
+    QVERIFY2(pitched >= 30, qPrintable(QString::number(pitched)));
+    QVERIFY2(
+        readings.size() >= pitched,
+        qPrintable(QString("%1 readings, %2 pitched blocks").arg(readings.size()).arg(pitched)));
     std::vector<int> shown;
     std::vector<QString> looks;
     for (const Reading& r : readings) {
@@ -213,7 +248,7 @@ void TestTunerWindowAudio::tunes_a_guitar_then_stops() {
     readings.clear();
     play(tuned_path);
     QTRY_VERIFY_WITH_TIMEOUT(!playing(), 15000);
-    QTest::qWait(300);
+    wait_for_silence(w);
     std::vector<QString> badges;
     for (const Reading& r : readings) {
         badges.push_back(r.badge);
