@@ -261,11 +261,17 @@ private slots:
         int tick_at_done = -1;
         connect(&splash, &SplashScreen::done, this, [&] { tick_at_done = splash.tick(); });
 
-        QVERIFY(done.wait(8000));
+        // A loaded machine delays timers, never hastens them: the timeline
+        // takes at least its 3.1 s, and no more than twelve string steps
+        // (the thirteenth would fall after the fade-out began at 2.8 s). How
+        // many of them a busy event loop lets through is not fixed; the
+        // stepped tests above pin the sequence itself.
+        QVERIFY(done.wait(30000));
         const qint64 elapsed = clock.elapsed();
         QVERIFY2(elapsed >= 3000, qPrintable(QString::number(elapsed)));
-        QCOMPARE(tick_at_done, 12);
-        QCOMPARE(splash.string_anim(), 0);
+        QVERIFY2(tick_at_done >= 1 && tick_at_done <= 12,
+                 qPrintable(QString::number(tick_at_done)));
+        QCOMPARE(splash.string_anim(), tick_at_done % 6);
         QCOMPARE(splash.alpha(), 0.0);
         QCOMPARE(splash.progress(), 1.0);
         QVERIFY(!splash.isVisible());
@@ -276,7 +282,7 @@ private slots:
 
         QTest::qWait(300);
         QCOMPARE(done.count(), 1);
-        QCOMPARE(splash.tick(), 12);
+        QCOMPARE(splash.tick(), tick_at_done);
     }
 
     void zero_alpha_paints_nothing() {

@@ -99,19 +99,26 @@ private slots:
     }
 
     void full_opacity_ends_the_timer_chain() {
+        // A step below full opacity keeps the chain going on its own.
+        {
+            QWidget window;
+            window.show();
+            SteppedStartup startup(&window);
+            window.setWindowOpacity(0.5);
+            startup._fade();
+            const double raised = window.windowOpacity();
+            QVERIFY(raised > 0.5);
+            QTRY_VERIFY_WITH_TIMEOUT(window.windowOpacity() > raised, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(window.windowOpacity(), 1.0, 10000);
+        }
+
+        // At full opacity a step changes nothing and schedules no further one.
+        // (The chain above ends with such a step, which may still be pending
+        // when 1.0 is first read: hence a window of its own.)
         QWidget window;
         window.show();
+        window.setWindowOpacity(1.0);
         SteppedStartup startup(&window);
-
-        // A step below full opacity keeps the chain going on its own.
-        window.setWindowOpacity(0.5);
-        startup._fade();
-        const double raised = window.windowOpacity();
-        QVERIFY(raised > 0.5);
-        QTRY_VERIFY_WITH_TIMEOUT(window.windowOpacity() > raised, 1000);
-        QTRY_COMPARE_WITH_TIMEOUT(window.windowOpacity(), 1.0, 1000);
-
-        // At full opacity nothing changes and no further step is scheduled.
         startup._fade();
         QCOMPARE(window.windowOpacity(), 1.0);
         window.setWindowOpacity(0.5);
@@ -128,19 +135,22 @@ private slots:
         Startup startup(&window);
         connect(&splash, &SplashScreen::done, &startup, &Startup::on_splash_done);
         QSignalSpy done(&splash, &SplashScreen::done);
+        // Timed from the hand-over itself, not from when this loop sees it.
+        QElapsedTimer since_done;
+        connect(&splash, &SplashScreen::done, this, [&] { since_done.start(); });
 
+        // Generous limits: a loaded machine delays timers, never hastens them.
         QElapsedTimer clock;
         clock.start();
-        while (done.isEmpty() && clock.elapsed() < 8000) {
+        while (done.isEmpty() && clock.elapsed() < 30000) {
             QVERIFY(!window.isVisible());
             QTest::qWait(10);
         }
         QCOMPARE(done.count(), 1);
         QVERIFY(window.isVisible());
 
-        clock.restart();
         double last = window.windowOpacity();
-        while (last < 1.0 && clock.elapsed() < 2000) {
+        while (last < 1.0 && since_done.elapsed() < 10000) {
             QTest::qWait(1);
             const double now = window.windowOpacity();
             QVERIFY(now >= last);
@@ -148,8 +158,10 @@ private slots:
             last = now;
         }
         QCOMPARE(last, 1.0);
-        // Thirteen steps, each a 16 ms timer after the one before.
-        QVERIFY2(clock.elapsed() >= 12 * 16, qPrintable(QString::number(clock.elapsed())));
+        // Thirteen steps, each a 16 ms timer after the one before; a coarse
+        // timer may fire up to 5 % early.
+        QVERIFY2(since_done.elapsed() >= 12 * 16,
+                 qPrintable(QString::number(since_done.elapsed())));
     }
 };
 

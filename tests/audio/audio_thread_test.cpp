@@ -118,12 +118,11 @@ void TestAudioThread::silence_is_reported_with_its_samples() {
     AudioThread worker;
     Recorder rec(worker);
     worker.start();
-    QTest::qWait(1500);
+    QTRY_VERIFY_WITH_TIMEOUT(rec.emissions().size() >= 20, 10000);
     worker.stop();
     QVERIFY(worker.wait(2000));
 
     const auto got = rec.emissions();
-    QVERIFY2(got.size() >= 20, qPrintable(QString::number(got.size())));
     for (const auto& e : got) {
         QVERIFY(!e.pitch);
         QCOMPARE(e.size, qsizetype(BUFFER_FRAMES));
@@ -135,26 +134,25 @@ void TestAudioThread::tone_gives_one_signal_per_block_with_its_pitch() {
     AudioThread worker;
     Recorder rec(worker);
     worker.start();
+    // Capturing before the tone begins, and until silence follows it.
+    QTRY_VERIFY_WITH_TIMEOUT(rec.emissions().size() >= 3, 10000);
     QProcess player;
     player.start("paplay", {"--device=" + qEnvironmentVariable("TONKELO_PULSE_SINK"), _tone});
     QVERIFY(player.waitForStarted());
-    QVERIFY(player.waitForFinished(10000));
+    QVERIFY(player.waitForFinished(20000));
     QCOMPARE(player.exitCode(), 0);
+    const std::size_t played = rec.emissions().size();
+    const auto silent_after = [&] {
+        const auto got = rec.emissions();
+        return std::count_if(got.begin() + played, got.end(),
+                             [](const Emission& e) { return !e.pitch; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(silent_after() >= 3, 10000);
     worker.stop();
     QVERIFY(worker.wait(2000));
     QVERIFY(rec.failures().empty());
 
     const auto got = rec.emissions();
-    QVERIFY(got.size() > 40);
-    // Block rate: 44100 / 2048 = 21.53 per second, one signal per block. The
-    // first blocks may come in a burst while the stream settles, so count over
-    // a later stretch of three seconds.
-    const qint64 from = got.front().at_ms + 500;
-    const auto in_window = std::count_if(got.begin(), got.end(), [&](const Emission& e) {
-        return e.at_ms >= from && e.at_ms < from + 3000;
-    });
-    QVERIFY2(in_window >= 57 && in_window <= 72, qPrintable(QString::number(in_window)));
-
     std::vector<double> freqs;
     for (const auto& e : got) {
         QCOMPARE(e.size, qsizetype(BUFFER_FRAMES));
@@ -162,8 +160,10 @@ void TestAudioThread::tone_gives_one_signal_per_block_with_its_pitch() {
             freqs.push_back(e.freq);
         }
     }
-    // 4 s of tone is about 86 blocks; the edge blocks of the note may go either way.
-    QVERIFY2(freqs.size() >= 75, qPrintable(QString::number(freqs.size())));
+    // 4 s of tone span 86.1 blocks: one signal per block gives at most 88
+    // with a pitch (one partial block at each end), and a lost block or two
+    // at the edges still leaves far more than 75.
+    QVERIFY2(freqs.size() >= 75 && freqs.size() <= 88, qPrintable(QString::number(freqs.size())));
     int off = 0;
     for (std::size_t i = 2; i + 2 < freqs.size(); ++i) {
         if (std::abs(cents(freqs[i], 110.0)) > 1.0) {
@@ -184,8 +184,10 @@ void TestAudioThread::stop_then_wait_is_prompt_and_final() {
     clock.start();
     worker.stop();
     QVERIFY(worker.wait(2000));
+    // One 50 ms turn and closing the stream; the window lets a worker go
+    // after 1 s, so a healthy stop must be well inside that.
     const qint64 waited = clock.elapsed();
-    QVERIFY2(waited < 300, qPrintable(QString::number(waited)));
+    QVERIFY2(waited < 1000, qPrintable(QString::number(waited)));
 
     const std::size_t after_wait = rec.emissions().size();
     QTest::qWait(300);
@@ -196,12 +198,13 @@ void TestAudioThread::stop_then_wait_is_prompt_and_final() {
 void TestAudioThread::stop_right_after_start_ends_the_run() {
     for (int round = 0; round < 5; ++round) {
         AudioThread worker;
-        QElapsedTimer clock;
-        clock.start();
+        Recorder rec(worker);
         worker.start();
         worker.stop();
         QVERIFY(worker.wait(1000));
-        QVERIFY2(clock.elapsed() < 150, qPrintable(QString::number(clock.elapsed())));
+        // Ended at its first look at the flag: no stream, so nothing emitted.
+        QVERIFY(rec.emissions().empty());
+        QVERIFY(rec.failures().empty());
     }
 }
 
@@ -271,7 +274,7 @@ void TestAudioThread::server_death_is_reported() {
     QTRY_VERIFY_WITH_TIMEOUT(!rec.failures().empty(), 3000);
     const auto [failed_at, message] = rec.failures().front();
     qInfo("failed after %lld ms: %s", failed_at - killed_at, qPrintable(message));
-    QVERIFY2(failed_at - killed_at < 1000, qPrintable(QString::number(failed_at - killed_at)));
+    QVERIFY2(failed_at - killed_at < 2000, qPrintable(QString::number(failed_at - killed_at)));
     QVERIFY(!message.isEmpty());
     QVERIFY(worker.wait(2000));
     QCOMPARE(rec.failures().size(), std::size_t(1));

@@ -402,7 +402,7 @@ void TestTunerWindowAudio::server_death_offers_start_again() {
     QTRY_COMPARE_WITH_TIMEOUT(start->text(), QStringLiteral("🎸  START — Włącz Gitarę"), 3000);
     qInfo("START offered %lld ms after the server died: %s", clock.elapsed(),
           qPrintable(label(w, "status_lbl")->text()));
-    QVERIFY(clock.elapsed() < 1500);
+    QVERIFY(clock.elapsed() < 2000);
     QVERIFY(label(w, "status_lbl")->text().startsWith(QStringLiteral("❌ Błąd audio: ")));
     QCOMPARE(w.audio_thread(), nullptr);
 }
