@@ -8,7 +8,6 @@
 #include "pitch/pitch_detector.h"
 
 #include <benchmark/benchmark.h>
-#include <fftw3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -78,7 +77,7 @@ void BM_CallbackPath(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// The autocorrelation alone, through the transforms.
+// The autocorrelation alone, through FFTW's real transforms.
 void BM_AutocorrelationFft(benchmark::State& state) {
     const std::vector<float> y = tone(82.41, {0.3, 0.25, 0.15, 0.1, 0.05}, BLOCK - 1);
     for (auto _ : state) {
@@ -92,36 +91,14 @@ void BM_AutocorrelationDirect(benchmark::State& state) {
     std::vector<double> c(y.size());
     for (auto _ : state) {
         for (std::size_t k = 0; k < y.size(); ++k) {
-            c[k] = tonkelo::detail::cross_sum(y, k);
+            double s = 0.0;
+            for (std::size_t j = 0; j + k < y.size(); ++j) {
+                s += double(y[j]) * y[j + k];
+            }
+            c[k] = s;
         }
         benchmark::DoNotOptimize(c.data());
     }
-}
-
-// For scale: the plain way through FFTW, its real transforms of 4096 points
-// forth and back, for the autocorrelation alone.
-void BM_AutocorrelationFftwReal(benchmark::State& state) {
-    const std::vector<float> y = tone(82.41, {0.3, 0.25, 0.15, 0.1, 0.05}, BLOCK - 1);
-    constexpr int M = 2 * BLOCK;
-    float* real = fftwf_alloc_real(M);
-    fftwf_complex* spectrum = fftwf_alloc_complex(M / 2 + 1);
-    fftwf_plan forward = fftwf_plan_dft_r2c_1d(M, real, spectrum, FFTW_MEASURE);
-    fftwf_plan inverse = fftwf_plan_dft_c2r_1d(M, spectrum, real, FFTW_MEASURE);
-    for (auto _ : state) {
-        std::copy(y.begin(), y.end(), real);
-        std::fill(real + y.size(), real + M, 0.0f);
-        fftwf_execute(forward);
-        for (int k = 0; k <= M / 2; ++k) {
-            spectrum[k][0] = spectrum[k][0] * spectrum[k][0] + spectrum[k][1] * spectrum[k][1];
-            spectrum[k][1] = 0.0f;
-        }
-        fftwf_execute(inverse);
-        benchmark::DoNotOptimize(real);
-    }
-    fftwf_destroy_plan(forward);
-    fftwf_destroy_plan(inverse);
-    fftwf_free(real);
-    fftwf_free(spectrum);
 }
 
 constexpr int REPS = 15;
@@ -143,10 +120,6 @@ BENCHMARK(BM_CallbackPath)
     ->Repetitions(REPS)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_AutocorrelationFft)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(REPS)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_AutocorrelationFftwReal)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(REPS)
     ->ReportAggregatesOnly(true);

@@ -21,18 +21,20 @@ struct Autocorrelation {
 // Smallest power of two that is at least `n` (1 for n <= 1).
 std::size_t fft_size_for(std::size_t n);
 
-// The autocorrelation of y for lags 0 .. y.size() - 1, computed through FFTW on
-// y zero-padded to fft_size_for(2 * y.size()) samples, so that the circular
-// wrap never reaches a kept lag. y must hold finite samples; `energy`, the sum
-// of their squares, is computed when not given. The values live in per-thread
-// storage, valid until the next call on the same thread with the same
-// transform size; after the first call for a size the thread allocates
-// nothing. Empty for an empty y (or one too long to transform).
+// The autocorrelation of y for lags 0 .. y.size() - 1, through FFTW's real
+// transforms of y zero-padded to fft_size_for(2 * y.size()) samples, so that
+// the circular wrap never reaches a kept lag. y must hold finite samples;
+// `energy`, the sum of their squares, is computed when not given. The values
+// live in per-thread storage, valid until the next call on the same thread;
+// a thread allocates only when it meets a longer transform than before, and
+// a size is planned only the first time any thread needs it. Empty for an
+// empty y (or one too long to transform).
 Autocorrelation autocorrelation(std::span<const float> y, double energy = -1.0);
 
-// Plans the transforms for y of length n ahead, so that the first such call of
-// autocorrelation does not pay for the planning (some tenths of a second).
-void prepare_autocorrelation(std::size_t n);
+// Plans the transforms for every y of `shortest` to `longest` samples ahead,
+// so that no such call of autocorrelation plans (which allocates) on its
+// thread.
+void prepare_autocorrelation(std::size_t shortest, std::size_t longest);
 
 // First index from `from` on that holds the largest of v's values (no NaN).
 std::size_t first_largest(std::span<const float> v, std::size_t from);
@@ -40,12 +42,9 @@ std::size_t first_largest(std::span<const float> v, std::size_t from);
 // Sum of y[j]^2 in double precision.
 double sum_of_squares(std::span<const float> y);
 
-// Direct sums in double precision over j = 0 .. y.size() - 1 - k.
-double cross_sum(std::span<const float> y, std::size_t k);  // sum y[j] * y[j + k]
-double energy_sum(std::span<const float> y, std::size_t k); // sum y[j]^2 + y[j + k]^2
-
 // The normalised square difference function of y,
-//   n(k) = 2 c[k] / energy_sum(y, k)   (0 where the divisor is 0),
+//   n(k) = 2 c[k] / sum over j < y.size() - k of (y[j]^2 + y[j + k]^2)
+// (0 where the divisor is 0),
 // at lags near a starting lag, with c the autocorrelation of y. The divisors
 // come from the sums of the first and last k squares, and those of nearby
 // lags from single steps.

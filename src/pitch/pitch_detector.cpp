@@ -100,7 +100,7 @@ double autocorrelate(std::span<const float> buf, int sr) {
     if (d >= n - 1) {
         return -1.0;
     }
-    std::size_t m = detail::first_largest(c, d);
+    const std::size_t m = detail::first_largest(c, d);
     if (m == 0 || m >= n - 1) {
         return -1.0;
     }
@@ -140,8 +140,11 @@ double autocorrelate(std::span<const float> buf, int sr) {
 }
 
 void prepare_autocorrelate(std::size_t block_length) {
-    // A block whose edges are quiet keeps all but its last sample.
-    detail::prepare_autocorrelation(block_length > 1 ? block_length - 1 : block_length);
+    // Trimming keeps MIN_KEPT to block_length - 1 samples of a block that goes
+    // on to the autocorrelation.
+    if (block_length > MIN_KEPT) {
+        detail::prepare_autocorrelation(MIN_KEPT, block_length - 1);
+    }
 }
 
 } // namespace tonkelo

@@ -15,8 +15,9 @@ inline constexpr double MIN_RMS = 0.01;
 double autocorrelate(std::span<const float> buf, int sr);
 
 // Optional: does the one-off planning of the transforms for blocks of
-// `block_length` samples now (some tenths of a second, once per program), so
-// that the first such block on the audio thread is as quick as the others.
+// `block_length` samples now, for every length their trimming can leave
+// (about 10 ms for 2048, once per program), so that no block on the audio
+// thread plans or waits for the planner's lock.
 void prepare_autocorrelate(std::size_t block_length);
 
 } // namespace tonkelo

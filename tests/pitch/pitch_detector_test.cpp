@@ -39,13 +39,9 @@ double slow_detector(std::span<const float> x, int sr, bool mended = true) {
     const std::size_t n = y.size();
     std::vector<double> c(n), nsdf(n);
     for (std::size_t k = 0; k < n; ++k) {
-        double s = 0.0, q = 0.0;
-        for (std::size_t j = 0; j + k < n; ++j) {
-            s += double(y[j]) * y[j + k];
-            q += double(y[j]) * y[j] + double(y[j + k]) * y[j + k];
-        }
-        c[k] = s;
-        nsdf[k] = q > 0.0 ? 2.0 * s / q : 0.0;
+        c[k] = test::cross_sum(y, k);
+        const double q = test::energy_sum(y, k);
+        nsdf[k] = q > 0.0 ? 2.0 * c[k] / q : 0.0;
     }
     const auto peak = test::peak_lag(std::span<const double>(c));
     if (!peak) {
@@ -544,9 +540,9 @@ TEST(Autocorrelation, MatchesDirectSumsUpToRounding) {
         }
         const detail::Autocorrelation got = detail::autocorrelation(y);
         ASSERT_EQ(got.size(), c.n);
-        const double c0 = detail::cross_sum(y, 0);
+        const double c0 = test::cross_sum(y, 0);
         for (std::size_t k = 0; k < c.n; ++k) {
-            const double want = detail::cross_sum(y, k);
+            const double want = test::cross_sum(y, k);
             ASSERT_NEAR(got[k], want, 2e-6 * c0)
                 << "n " << c.n << ", scale " << c.scale << ", lag " << k;
         }
@@ -560,8 +556,8 @@ TEST(Autocorrelation, DirectSumsCountTheOverlapOnly) {
     const double energy[] = {60.0, 2 * 30.0 - 16.0 - 1.0, 30.0 - 25.0 + 30.0 - 5.0, 1.0 + 16.0,
                              0.0};
     for (std::size_t k = 0; k < 5; ++k) {
-        EXPECT_EQ(detail::cross_sum(y, k), cross[k]) << k;
-        EXPECT_EQ(detail::energy_sum(y, k), energy[k]) << k;
+        EXPECT_EQ(test::cross_sum(y, k), cross[k]) << k;
+        EXPECT_EQ(test::energy_sum(y, k), energy[k]) << k;
     }
 }
 
@@ -573,13 +569,13 @@ TEST(Autocorrelation, NormalisedValuesMatchTheirDefinition) {
         for (auto& v : y) {
             v = u(rng);
         }
-        const double energy = detail::cross_sum(y, 0);
+        const double energy = test::cross_sum(y, 0);
         const detail::Autocorrelation c = detail::autocorrelation(y, energy);
         for (std::size_t start : {std::size_t{1}, n / 3, n / 2, n - 2}) {
             const detail::NormalisedAround around(y, energy, c, start);
             for (std::size_t k = start > 3 ? start - 3 : 0; k < std::min(n, start + 4); ++k) {
-                const double div = detail::energy_sum(y, k);
-                const double want = div > 0.0 ? 2.0 * detail::cross_sum(y, k) / div : 0.0;
+                const double div = test::energy_sum(y, k);
+                const double want = div > 0.0 ? 2.0 * test::cross_sum(y, k) / div : 0.0;
                 // The numerators come from the single-precision transform.
                 EXPECT_NEAR(around.value(k), want, 4e-6 * energy / div)
                     << "n " << n << ", from " << start << ", lag " << k;

@@ -3,7 +3,8 @@
 // The detector's front half written plainly, shared by the test-side models
 // (the direct-sum oracle and the raw-peak reading it improves on): the level
 // gate, the trimming of loud edges, the descent past lag 0 and the choice of
-// the peak lag. Independent of src/pitch on purpose.
+// the peak lag, and the sums the transforms must agree with. Independent of
+// src/pitch on purpose.
 
 #include "pitch/pitch_detector.h"
 
@@ -69,6 +70,23 @@ template <typename T> std::optional<std::size_t> peak_lag(std::span<const T> c) 
         return std::nullopt;
     }
     return m;
+}
+
+// Direct sums in double precision over j = 0 .. y.size() - 1 - k (0 for k
+// beyond the block).
+inline double cross_sum(std::span<const float> y, std::size_t k) { // y[j] * y[j + k]
+    double s = 0.0;
+    for (std::size_t j = 0; j + k < y.size(); ++j) {
+        s += double(y[j]) * y[j + k];
+    }
+    return s;
+}
+inline double energy_sum(std::span<const float> y, std::size_t k) { // y[j]^2 + y[j + k]^2
+    double s = 0.0;
+    for (std::size_t j = 0; j + k < y.size(); ++j) {
+        s += double(y[j]) * y[j] + double(y[j + k]) * y[j + k];
+    }
+    return s;
 }
 
 } // namespace tonkelo::test

@@ -22,9 +22,9 @@ double autocorrelate_raw_peak(std::span<const float> buf, int sr) {
         return -1.0;
     }
     const std::size_t m = *peak;
-    const double x1 = detail::cross_sum(y, m - 1);
-    const double x2 = detail::cross_sum(y, m);
-    const double x3 = detail::cross_sum(y, m + 1);
+    const double x1 = cross_sum(y, m - 1);
+    const double x2 = cross_sum(y, m);
+    const double x3 = cross_sum(y, m + 1);
     const double a = (x1 + x3 - 2 * x2) / 2, b = (x3 - x1) / 2;
     const double offset = a != 0.0 ? -b / (2 * a) : 0.0;
     return sr / (double(m) + offset);
