@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -91,6 +92,35 @@ long allocations_during(const std::vector<std::vector<float>>& blocks, int round
     counting = false;
     EXPECT_NE(sink, 0.0);
     return allocations.load();
+}
+
+// First in the file, so that no other test has planned a size before it.
+TEST(DetectorAllocations, PreparedBlockLengthPlansNothingForAnyTrimmedLength) {
+    constexpr std::size_t N = 2048;
+    prepare_autocorrelate(N);
+    // Loud edges of `head` and `tail` samples leave N - 1 - head - tail
+    // samples, from 2047 down to the fewest that still go on (10).
+    std::vector<std::vector<float>> blocks;
+    for (std::size_t kept = N - 1; kept >= 10; --kept) {
+        const std::size_t cut = N - 1 - kept;
+        const std::size_t head = std::min(cut, N / 2 - 1);
+        const std::size_t tail = cut - head;
+        std::vector<float> b = tone(196.0, N);
+        for (std::size_t i = 0; i < N; ++i) {
+            b[i] *= 0.2f; // quieter than the trim level throughout
+        }
+        std::fill(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(head), 0.9f);
+        std::fill(b.end() - static_cast<std::ptrdiff_t>(tail), b.end(), -0.9f);
+        blocks.push_back(std::move(b));
+    }
+    long later = -1;
+    std::thread t([&] {
+        // The thread's own arrays, once, for the longest transform.
+        allocations_during({blocks.front()}, 1);
+        later = allocations_during(blocks, 1);
+    });
+    t.join();
+    EXPECT_EQ(later, 0);
 }
 
 TEST(DetectorAllocations, NoneOnceEachBlockLengthHasBeenSeen) {
