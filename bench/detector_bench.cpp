@@ -1,9 +1,10 @@
-// Timings of the pitch detector on 2048-sample blocks, and of the whole
+// Timings of the pitch detector on capture blocks, and of the whole
 // per-block path of the capture callback. Each is repeated; the median of the
 // repetitions is the figure to quote.
 
 #include "audio/audio_block.h"
 #include "audio/block_processing.h"
+#include "audio/capture_format.h"
 #include "pitch/autocorrelation.h"
 #include "pitch/pitch_detector.h"
 
@@ -17,15 +18,15 @@
 
 namespace {
 
-constexpr int SR = 44100;
-constexpr std::size_t BLOCK = 2048;
+using tonkelo::SAMPLE_RATE;
+constexpr std::size_t BLOCK = tonkelo::BUFFER_FRAMES;
 
 std::vector<float> tone(double hz, std::initializer_list<double> amplitudes, std::size_t n) {
     std::vector<float> out(n);
     for (std::size_t i = 0; i < n; ++i) {
         double v = 0.0, h = 1.0;
         for (double a : amplitudes) {
-            v += a * std::sin(2.0 * std::numbers::pi * hz * h * double(i) / SR + 0.3 * h);
+            v += a * std::sin(2.0 * std::numbers::pi * hz * h * double(i) / SAMPLE_RATE + 0.3 * h);
             h += 1.0;
         }
         out[i] = static_cast<float>(v);
@@ -35,7 +36,7 @@ std::vector<float> tone(double hz, std::initializer_list<double> amplitudes, std
 
 void run_detector(benchmark::State& state, const std::vector<float>& block) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tonkelo::autocorrelate(block, SR));
+        benchmark::DoNotOptimize(tonkelo::autocorrelate(block, SAMPLE_RATE));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -70,8 +71,8 @@ void BM_CallbackPath(benchmark::State& state) {
         const int channel = tonkelo::louder_channel(in, BLOCK, 2);
         tonkelo::AudioBlock block(BLOCK);
         tonkelo::copy_channel(in, 2, channel, std::span<float>(block.data(), block.size()));
-        benchmark::DoNotOptimize(
-            tonkelo::autocorrelate(std::span<const float>(block.constData(), block.size()), SR));
+        benchmark::DoNotOptimize(tonkelo::autocorrelate(
+            std::span<const float>(block.constData(), block.size()), SAMPLE_RATE));
         benchmark::DoNotOptimize(block.data());
     }
     state.SetItemsProcessed(state.iterations());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/audio_block.h"
+#include "audio/capture_format.h"
 
 #include <QString>
 #include <QThread>
@@ -12,9 +13,6 @@
 struct PaStreamCallbackTimeInfo;
 
 namespace tonkelo {
-
-inline constexpr int SAMPLE_RATE = 44100;
-inline constexpr int BUFFER_FRAMES = 2048;
 
 // Capture worker: holds one PortAudio input stream open while it runs and
 // reports every block of BUFFER_FRAMES frames as exactly one signal, emitted

@@ -1,8 +1,9 @@
 // tonkelo-detect: runs the pitch detector over raw samples from standard input,
-// one line per block, for checking it on recordings:
+// one line per capture block, for checking it on recordings:
 //
 //   sox take.wav -t f32 -c 1 -r 44100 - | tonkelo-detect
 
+#include "audio/capture_format.h"
 #include "pitch/pitch_detector.h"
 
 #include <bit>
@@ -14,19 +15,20 @@
 
 namespace {
 
-constexpr int SAMPLE_RATE = 44100;
-constexpr std::size_t BLOCK = 2048;
+using tonkelo::SAMPLE_RATE;
+constexpr std::size_t BLOCK = tonkelo::BUFFER_FRAMES;
 
 void usage(std::FILE* to) {
-    std::fputs("usage: tonkelo-detect < samples.f32\n"
-               "\n"
-               "Reads raw little-endian 32-bit float mono samples at 44100 Hz from standard\n"
-               "input, cuts them into consecutive blocks of 2048 (a trailing partial block is\n"
-               "ignored) and prints for each block the detected pitch in hertz with four\n"
-               "decimals, or -1.0000 when the block has no pitch. For example:\n"
-               "\n"
-               "  sox take.wav -t f32 -c 1 -r 44100 - | tonkelo-detect\n",
-               to);
+    std::fprintf(to,
+                 "usage: tonkelo-detect < samples.f32\n"
+                 "\n"
+                 "Reads raw little-endian 32-bit float mono samples at %d Hz from standard\n"
+                 "input, cuts them into consecutive blocks of %zu (a trailing partial block is\n"
+                 "ignored) and prints for each block the detected pitch in hertz with four\n"
+                 "decimals, or -1.0000 when the block has no pitch. For example:\n"
+                 "\n"
+                 "  sox take.wav -t f32 -c 1 -r %d - | tonkelo-detect\n",
+                 SAMPLE_RATE, BLOCK, SAMPLE_RATE);
 }
 
 float from_little_endian(const unsigned char* p) {

@@ -2,6 +2,7 @@
 // can look at them without audio hardware or a display.
 
 #include "app/splash_screen.h"
+#include "audio/capture_format.h"
 #include "widgets/meter_widget.h"
 #include "widgets/palette.h"
 #include "widgets/string_button.h"
@@ -93,12 +94,11 @@ bool meter_group(Snapshots& out) {
 }
 
 QList<float> guitar_block() {
-    // A decaying low E with a couple of overtones, as one 2048-sample capture block.
-    QList<float> block(2048);
-    const double rate = 44100.0;
+    // A decaying low E with a couple of overtones, as one capture block.
+    QList<float> block(BUFFER_FRAMES);
     const double f = 82.41;
     for (qsizetype i = 0; i < block.size(); ++i) {
-        const double t = static_cast<double>(i) / rate;
+        const double t = static_cast<double>(i) / SAMPLE_RATE;
         const double a = 2.0 * std::numbers::pi * f * t;
         const double v = 0.6 * std::sin(a) + 0.25 * std::sin(2 * a + 0.4) + 0.12 * std::sin(3 * a);
         block[i] = static_cast<float>(v * std::exp(-t * 6.0));
@@ -211,7 +211,7 @@ bool window_group(Snapshots& out) {
     return ok;
 }
 
-// Each group renders one component; later components add their own group here.
+// Each group renders one component.
 const QList<std::function<bool(Snapshots&)>> GROUPS{
     meter_group, waveform_group, string_button_group, window_group, splash_group,
 };
