@@ -4,8 +4,9 @@
 #include "audio/audio_thread.h"
 #include "audio/device_scan.h"
 #include "audio/portaudio_session.h"
-#include "guitar_render.h"
 #include "server_stall.h"
+#include "tones.h"
+#include "wav_file.h"
 
 #include <QElapsedTimer>
 #include <QMutex>

@@ -2,7 +2,8 @@
 #include "pitch/pitch_detector.h"
 
 #include "detector_model.h"
-#include "guitar_render.h"
+#include "reference_pitch.h"
+#include "tones.h"
 
 #include <gtest/gtest.h>
 

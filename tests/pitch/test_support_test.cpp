@@ -1,4 +1,9 @@
 #include "guitar_render.h"
+#include "midi_file.h"
+#include "reference_pitch.h"
+#include "render_error.h"
+#include "tones.h"
+#include "wav_file.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <span>
 #include <string>
@@ -91,26 +97,16 @@ TEST(Wav, FloatFilesRoundTripExactly) {
     EXPECT_EQ(m.samples, mono);
 }
 
-TEST(Wav, ReadsWhatSoxWrites) {
+TEST(Wav, RefusesWhatIsNotFloat) {
     TempDir dir;
-    for (const char* bits : {"16", "24", "32"}) {
-        const fs::path f = dir.path / (std::string("pcm") + bits + ".wav");
-        const std::string cmd = std::string("sox -n -r 22050 -c 2 -b ") + bits + " -e signed " +
-                                f.string() + " synth 0.1 sine 441 vol 0.5 2>/dev/null";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        const Wav w = read_wav(f);
-        EXPECT_EQ(w.rate, 22050) << bits;
-        EXPECT_EQ(w.channels, 2) << bits;
-        ASSERT_EQ(w.frames(), 2205u) << bits;
-        // A sine of peak 0.5 on both channels: RMS 0.5 / sqrt(2).
-        double sum = 0.0, peak = 0.0;
-        for (float v : w.samples) {
-            sum += double(v) * v;
-            peak = std::max(peak, std::abs(double(v)));
-        }
-        EXPECT_NEAR(std::sqrt(sum / double(w.samples.size())), 0.5 / std::sqrt(2.0), 3e-3) << bits;
-        EXPECT_NEAR(peak, 0.5, 3e-3) << bits;
-    }
+    const fs::path f = dir.path / "pcm.wav";
+    write_wav_f32(f, sine(440.0, 0.5, 100), 44100);
+    // Format tag 1 (PCM) in place of 3.
+    std::fstream patch(f, std::ios::in | std::ios::out | std::ios::binary);
+    patch.seekp(20);
+    patch.put(1);
+    patch.close();
+    EXPECT_THROW(read_wav(f), RenderError);
     EXPECT_THROW(read_wav(dir.path / "missing.wav"), RenderError);
 }
 
@@ -124,48 +120,49 @@ TEST(Reference, FindsThePitchOfSteadyAndDecayingTones) {
                           {196.0, {0.5}},
                           {329.63, {0.2, 0.2, 0.2, 0.2, 0.1}}};
     for (const auto& c : cases) {
-        std::vector<float> tone = harmonic_tone(c.hz * 1.003, c.amps, 3 * RENDER_RATE);
-        EXPECT_LT(std::abs(cents_between(reference_pitch(tone, RENDER_RATE, c.hz), c.hz * 1.003)),
+        std::vector<float> tone = harmonic_tone(c.hz * 1.003, c.amps, 3 * SAMPLE_RATE);
+        EXPECT_LT(std::abs(cents_between(reference_pitch(tone, SAMPLE_RATE, c.hz), c.hz * 1.003)),
                   0.01)
             << c.hz;
         for (std::size_t i = 0; i < tone.size(); ++i) {
-            tone[i] *= static_cast<float>(std::exp(-double(i) / RENDER_RATE / 0.7));
+            tone[i] *= static_cast<float>(std::exp(-double(i) / SAMPLE_RATE / 0.7));
         }
-        EXPECT_LT(std::abs(cents_between(sustain_pitch(tone, RENDER_RATE, c.hz), c.hz * 1.003)),
+        EXPECT_LT(std::abs(cents_between(sustain_pitch(tone, SAMPLE_RATE, c.hz), c.hz * 1.003)),
                   0.01)
             << c.hz;
     }
     // Nothing periodic near the expected pitch.
-    EXPECT_EQ(reference_pitch(std::vector<float>(50000, 0.0f), RENDER_RATE, 110.0), -1.0);
-    EXPECT_EQ(reference_pitch(sine(110.0, 0.5, 500), RENDER_RATE, 110.0), -1.0);
+    EXPECT_EQ(reference_pitch(std::vector<float>(50000, 0.0f), SAMPLE_RATE, 110.0), -1.0);
+    EXPECT_EQ(reference_pitch(sine(110.0, 0.5, 500), SAMPLE_RATE, 110.0), -1.0);
 }
 
 TEST(Reference, SustainPitchIsTheTimeAverageOfAGlide) {
     // A tone whose frequency falls linearly by 10 cents over two seconds,
     // loud at first: the flattened level weighs every part alike.
     const double f0 = 110.0, f1 = 110.0 * std::exp2(-10.0 / 1200.0);
-    const std::size_t n = 2 * RENDER_RATE;
+    const std::size_t n = 2 * SAMPLE_RATE;
     std::vector<float> x(n);
     double phase = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         const double t = double(i) / double(n);
-        phase += 2.0 * std::numbers::pi * (f0 + (f1 - f0) * t) / RENDER_RATE;
+        phase += 2.0 * std::numbers::pi * (f0 + (f1 - f0) * t) / SAMPLE_RATE;
         x[i] = static_cast<float>(0.5 * std::exp(-3.0 * t) * std::sin(phase));
     }
-    EXPECT_LT(std::abs(cents_between(sustain_pitch(x, RENDER_RATE, 110.0), (f0 + f1) / 2)), 0.5);
+    EXPECT_LT(std::abs(cents_between(sustain_pitch(x, SAMPLE_RATE, 110.0), (f0 + f1) / 2)), 0.5);
 }
 
 TEST(Sustain, StartsAfterThePeakAndEndsWhenTheNoteHasDecayed) {
-    std::vector<float> x(10 * 2048, 0.0f);
+    std::vector<float> x(10 * BUFFER_FRAMES, 0.0f);
     const double level[] = {0.05, 0.4, 0.3, 0.2, 0.1, 0.05, 0.03, 0.01, 0.0, 0.0};
     for (std::size_t b = 0; b < 10; ++b) {
-        for (std::size_t i = 0; i < 2048; ++i) {
-            x[b * 2048 + i] = static_cast<float>(level[b] * (i % 2 ? 1 : -1));
+        for (std::size_t i = 0; i < BUFFER_FRAMES; ++i) {
+            x[b * BUFFER_FRAMES + i] = static_cast<float>(level[b] * (i % 2 ? 1 : -1));
         }
     }
     const SampleRange r = sustain_range(x, 0.1, 0.02);
-    EXPECT_EQ(r.begin, 2 * 2048u);
-    EXPECT_EQ(r.end, 6 * 2048u); // 0.05 still counts, 0.03 is under a tenth of 0.4
+    EXPECT_EQ(r.begin, 2 * std::size_t{BUFFER_FRAMES});
+    EXPECT_EQ(r.end,
+              6 * std::size_t{BUFFER_FRAMES}); // 0.05 still counts, 0.03 is under a tenth of 0.4
     EXPECT_EQ(sustain_range(std::vector<float>(100, 0.0f)).size(), 0u);
 }
 
@@ -173,19 +170,19 @@ TEST(Render, RendersAGuitarNoteNearItsPitch) {
     ASSERT_TRUE(guitar_render_available()) << "fluidsynth and " << gm_soundfont() << " are needed";
     const std::vector<float> a2 = render_guitar(24, 45, 0.0, 1.5);
     // 1.5 s of note and 0.5 s of tail at most.
-    EXPECT_LE(a2.size(), std::size_t(2.0 * RENDER_RATE) + 1);
-    EXPECT_GE(a2.size(), std::size_t(1.5 * RENDER_RATE));
+    EXPECT_LE(a2.size(), std::size_t(2.0 * SAMPLE_RATE) + 1);
+    EXPECT_GE(a2.size(), std::size_t(1.5 * SAMPLE_RATE));
     const SampleRange s = sustain_range(a2);
-    ASSERT_GT(s.size(), 8 * 2048u);
+    ASSERT_GT(s.size(), 8 * std::size_t{BUFFER_FRAMES});
     const std::span<const float> sus = std::span<const float>(a2).subspan(s.begin, s.size());
-    const double pitch = sustain_pitch(sus, RENDER_RATE, midi_note_hz(45));
+    const double pitch = sustain_pitch(sus, SAMPLE_RATE, midi_note_hz(45));
     EXPECT_LT(std::abs(cents_between(pitch, 110.0)), 15.0) << pitch;
 
     // A bend moves the same sample by as much.
     const std::vector<float> bent = render_guitar(24, 45, 100.0, 1.5);
     const SampleRange sb = sustain_range(bent);
     const double bent_pitch = sustain_pitch(
-        std::span<const float>(bent).subspan(sb.begin, sb.size()), RENDER_RATE, 110.0 * 1.06);
+        std::span<const float>(bent).subspan(sb.begin, sb.size()), SAMPLE_RATE, 110.0 * 1.06);
     EXPECT_NEAR(cents_between(bent_pitch, pitch), 100.0, 3.0);
 }
 

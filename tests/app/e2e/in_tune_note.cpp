@@ -7,6 +7,9 @@
 // Prints the measured pitch; exits 1 when the note cannot be made in tune.
 
 #include "guitar_render.h"
+#include "reference_pitch.h"
+#include "tones.h"
+#include "wav_file.h"
 
 #include <cmath>
 #include <cstdio>
@@ -29,10 +32,10 @@ constexpr double NOTE_SECONDS = 4.0;
 // The pitch over the sustain, weighted by level (loud early periods count more).
 double sounding_pitch(const std::vector<float>& note) {
     const SampleRange sustain = sustain_range(note);
-    if (sustain.size() < RENDER_RATE / 4) {
+    if (sustain.size() < SAMPLE_RATE / 4) {
         return -1.0;
     }
-    return reference_pitch(std::span(note).subspan(sustain.begin, sustain.size()), RENDER_RATE,
+    return reference_pitch(std::span(note).subspan(sustain.begin, sustain.size()), SAMPLE_RATE,
                            TARGET_HZ);
 }
 
@@ -49,7 +52,7 @@ int write_guitar(const char* path) {
         const double error = cents_between(hz, TARGET_HZ);
         std::printf("bend %+.2f cents: %.3f Hz (%+.2f cents)\n", bend, hz, error);
         if (std::abs(error) <= 1.0) {
-            write_wav_f32(path, note, RENDER_RATE);
+            write_wav_f32(path, note, SAMPLE_RATE);
             return 0;
         }
         bend -= error;
@@ -62,10 +65,10 @@ int write_guitar(const char* path) {
 int write_tone(const char* path, double seconds) {
     // A plucked string's harmonics, held steady.
     const double harmonics[] = {0.30, 0.18, 0.10, 0.06, 0.03};
-    const auto count = static_cast<std::size_t>(seconds * RENDER_RATE);
+    const auto count = static_cast<std::size_t>(seconds * SAMPLE_RATE);
     const std::vector<float> tone = harmonic_tone(TARGET_HZ, harmonics, count);
-    std::printf("tone %.3f Hz, %.1f s\n", reference_pitch(tone, RENDER_RATE, TARGET_HZ), seconds);
-    write_wav_f32(path, tone, RENDER_RATE);
+    std::printf("tone %.3f Hz, %.1f s\n", reference_pitch(tone, SAMPLE_RATE, TARGET_HZ), seconds);
+    write_wav_f32(path, tone, SAMPLE_RATE);
     return 0;
 }
 

@@ -1,9 +1,11 @@
 #include "accuracy.h"
 
+#include "audio/capture_format.h"
 #include "detector_model.h"
 #include "guitar_render.h"
 #include "pitch/autocorrelation.h"
 #include "pitch/pitch_detector.h"
+#include "reference_pitch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,19 +49,19 @@ NoteReadings read_guitar_note(int program, int midi_note, const GuitarOptions& o
     out.program = program;
     out.midi_note = midi_note;
     const std::span<const float> all(samples);
-    out.reference_hz = sustain_pitch(all.subspan(sustain.begin, sustain.size()), RENDER_RATE,
+    out.reference_hz = sustain_pitch(all.subspan(sustain.begin, sustain.size()), SAMPLE_RATE,
                                      midi_note_hz(midi_note));
-    constexpr std::size_t BLOCK = 2048;
+    constexpr std::size_t BLOCK = BUFFER_FRAMES;
     constexpr std::size_t LOCAL = 16384;
     for (std::size_t b = sustain.begin; b + BLOCK <= sustain.end; b += BLOCK) {
         const auto block = all.subspan(b, BLOCK);
-        out.detector.push_back(autocorrelate(block, RENDER_RATE));
-        out.raw_peak.push_back(autocorrelate_raw_peak(block, RENDER_RATE));
+        out.detector.push_back(autocorrelate(block, SAMPLE_RATE));
+        out.raw_peak.push_back(autocorrelate_raw_peak(block, SAMPLE_RATE));
         const std::size_t centre = b + BLOCK / 2;
         const std::size_t from = centre > LOCAL / 2 ? centre - LOCAL / 2 : 0;
         const std::size_t to = std::min(from + LOCAL, all.size());
         out.local_hz.push_back(
-            sustain_pitch(all.subspan(from, to - from), RENDER_RATE, midi_note_hz(midi_note)));
+            sustain_pitch(all.subspan(from, to - from), SAMPLE_RATE, midi_note_hz(midi_note)));
     }
     return out;
 }

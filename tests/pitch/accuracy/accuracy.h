@@ -34,7 +34,7 @@ struct GuitarOptions {
     bool effects = false; // fluidsynth's reverb and chorus
 };
 
-// Renders one note and reads every 2048-sample block of its sustain.
+// Renders one note and reads every capture block of its sustain.
 NoteReadings read_guitar_note(int program, int midi_note, const GuitarOptions& options = {});
 
 struct ErrorStats {

@@ -5,8 +5,12 @@
 
 #include "accuracy.h"
 
+#include "audio/capture_format.h"
 #include "guitar_render.h"
 #include "pitch/pitch_detector.h"
+#include "reference_pitch.h"
+#include "render_error.h"
+#include "tones.h"
 
 #include <cmath>
 #include <cstdio>
@@ -41,7 +45,7 @@ void print_stats(const char* what, const ErrorStats& s) {
 }
 
 void sines() {
-    std::printf("Sines, 2048-sample blocks, 50 random phases and amplitudes (0.05 to 0.95):\n");
+    std::printf("Sines, capture blocks, 50 random phases and amplitudes (0.05 to 0.95):\n");
     std::printf("  %9s  %26s  %26s\n", "", "detector (mean / worst)", "raw peak (mean / worst)");
     std::mt19937 rng(1);
     std::uniform_real_distribution<double> phase(0.0, 2.0 * std::numbers::pi);
@@ -51,9 +55,9 @@ void sines() {
         double sum_m = 0, worst_m = 0, sum_u = 0, worst_u = 0;
         constexpr int RUNS = 50;
         for (int r = 0; r < RUNS; ++r) {
-            const auto block = sine(f, amp(rng), 2048, RENDER_RATE, phase(rng));
-            const double m = cents_between(autocorrelate(block, RENDER_RATE), f);
-            const double u = cents_between(autocorrelate_raw_peak(block, RENDER_RATE), f);
+            const auto block = sine(f, amp(rng), BUFFER_FRAMES, SAMPLE_RATE, phase(rng));
+            const double m = cents_between(autocorrelate(block, SAMPLE_RATE), f);
+            const double u = cents_between(autocorrelate_raw_peak(block, SAMPLE_RATE), f);
             sum_m += m;
             sum_u += u;
             worst_m = std::max(worst_m, std::abs(m));
