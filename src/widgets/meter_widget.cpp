@@ -2,6 +2,7 @@
 
 #include "widgets/palette.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -52,6 +53,7 @@ MeterWidget::MeterWidget(QWidget* parent)
     : QWidget(parent)
     , _timer(new QTimer(this)) {
     setMinimumSize(380, 200);
+    setAttribute(Qt::WA_OpaquePaintEvent, parent != nullptr);
     connect(_timer, &QTimer::timeout, this, &MeterWidget::_animate);
     // Runs for the widget's whole life: the needle's frame rate must not depend on
     // how often deviations arrive.
@@ -96,23 +98,29 @@ void MeterWidget::draw_arc(QPainter& painter, const QRectF& rect, double start_d
     painter.drawArc(rect, static_cast<int>(start_deg * 16), static_cast<int>(span_deg * 16));
 }
 
-void MeterWidget::paintEvent(QPaintEvent* /*event*/) {
+struct MeterWidget::Geometry {
+    double cx;
+    double cy;
+    double r;
+    QRectF scale;
+};
+
+MeterWidget::Geometry MeterWidget::scale_geometry() const {
     const double w = width();
     const double h = height();
     const double cx = w / 2.0;
     const double cy = h - 20.0;
     const double r = std::min(w / 2.0, h) - 20.0;
-    const QRectF scale(cx - r, cy - r, 2.0 * r, 2.0 * r);
+    return {cx, cy, r, QRectF(cx - r, cy - r, 2.0 * r, 2.0 * r)};
+}
 
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-
-    draw_arc(painter, scale, 0, 180, C_BORDER, 8);
-    draw_arc(painter, scale, 88, 4, C_GREEN, 10);
-    draw_arc(painter, scale, 100, 20, C_YELLOW, 5);
-    draw_arc(painter, scale, 60, 20, C_YELLOW, 5);
-    draw_arc(painter, scale, 130, 50, C_RED, 4);
-    draw_arc(painter, scale, 0, 50, C_RED, 4);
+void MeterWidget::draw_scale(QPainter& painter, const Geometry& g) {
+    draw_arc(painter, g.scale, 0, 180, C_BORDER, 8);
+    draw_arc(painter, g.scale, 88, 4, C_GREEN, 10);
+    draw_arc(painter, g.scale, 100, 20, C_YELLOW, 5);
+    draw_arc(painter, g.scale, 60, 20, C_YELLOW, 5);
+    draw_arc(painter, g.scale, 130, 50, C_RED, 4);
+    draw_arc(painter, g.scale, 0, 50, C_RED, 4);
 
     QFont font;
     font.setPixelSize(10);
@@ -121,18 +129,19 @@ void MeterWidget::paintEvent(QPaintEvent* /*event*/) {
     for (const Tick& tick : TICKS) {
         const double a = 90.0 + DEG_PER_CENT * tick.cents;
         painter.setPen(round_pen(C_MUTED, 2));
-        painter.drawLine(point_at(cx, cy, a, r), point_at(cx, cy, a, r - tick.length));
+        painter.drawLine(point_at(g.cx, g.cy, a, g.r), point_at(g.cx, g.cy, a, g.r - tick.length));
 
         const QString label = QString::fromLatin1(tick.label);
-        const QPointF anchor = point_at(cx, cy, a, r - tick.length - 16.0);
+        const QPointF anchor = point_at(g.cx, g.cy, a, g.r - tick.length - 16.0);
         const double tw = metrics.horizontalAdvance(label);
         painter.setPen(C_MUTED);
         painter.drawText(QPointF(anchor.x() - tw / 2.0, anchor.y() + 4.0), label);
     }
+}
 
-    const QColor color = needle_color();
-    const QPointF centre(cx, cy);
-    const QPointF tip = point_at(cx, cy, 90.0 + _target, r - 10.0);
+void MeterWidget::draw_needle(QPainter& painter, const Geometry& g, const QColor& color) const {
+    const QPointF centre(g.cx, g.cy);
+    const QPointF tip = point_at(g.cx, g.cy, 90.0 + _target, g.r - 10.0);
     QColor glow = color;
     glow.setAlpha(40);
     painter.setPen(round_pen(glow, 10));
@@ -148,6 +157,104 @@ void MeterWidget::paintEvent(QPaintEvent* /*event*/) {
     painter.drawEllipse(centre, 9.0, 9.0);
     painter.setBrush(C_CARD);
     painter.drawEllipse(centre, 4.0, 4.0);
+}
+
+void MeterWidget::make_backdrop(const Geometry& g) {
+    drop_backdrop();
+    const qreal ratio = devicePixelRatioF();
+    _backdrop = QPixmap(size() * ratio);
+    _backdrop.setDevicePixelRatio(ratio);
+    _backdrop.fill(Qt::transparent);
+    QPainter painter(&_backdrop);
+    QList<QWidget*> behind;
+    for (QWidget* w = parentWidget(); w != nullptr;
+         w = w->isWindow() ? nullptr : w->parentWidget()) {
+        behind.prepend(w);
+    }
+    for (QWidget* w : behind) {
+        const QPoint at = mapTo(w, QPoint(0, 0));
+        w->render(&painter, QPoint(0, 0), QRegion(QRect(at, size())),
+                  QWidget::DrawWindowBackground);
+        w->installEventFilter(this);
+        _watched.append(w);
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw_scale(painter, g);
+    painter.end();
+}
+
+void MeterWidget::drop_backdrop() {
+    for (const QPointer<QWidget>& w : std::as_const(_watched)) {
+        if (w) {
+            w->removeEventFilter(this);
+        }
+    }
+    _watched.clear();
+    _backdrop = QPixmap();
+    _frame = QPixmap();
+}
+
+namespace {
+
+// What changes the pixels behind the meter, or where the scale stands.
+bool moves_backdrop(QEvent::Type type) {
+    switch (type) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::ParentChange:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool MeterWidget::event(QEvent* event) {
+    if (moves_backdrop(event->type())) {
+        drop_backdrop();
+        if (event->type() == QEvent::ParentChange) {
+            // Without a parent there is nothing behind it to keep: it paints as any
+            // top-level widget does, over the background Qt fills in.
+            setAttribute(Qt::WA_OpaquePaintEvent, parentWidget() != nullptr);
+        }
+    }
+    return QWidget::event(event);
+}
+
+bool MeterWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (moves_backdrop(event->type())) {
+        drop_backdrop();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MeterWidget::paintEvent(QPaintEvent* /*event*/) {
+    const Geometry g = scale_geometry();
+    const QColor color = needle_color();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (parentWidget() == nullptr) {
+        draw_scale(painter, g);
+        draw_needle(painter, g, color);
+        painter.end();
+        return;
+    }
+    if (_backdrop.isNull() || _backdrop.devicePixelRatio() != devicePixelRatioF()) {
+        make_backdrop(g);
+    }
+    if (_frame.isNull() || _frame_target != _target || _frame_color != color) {
+        _frame = _backdrop.copy();
+        QPainter frame(&_frame);
+        frame.setRenderHint(QPainter::Antialiasing);
+        draw_needle(frame, g, color);
+        frame.end();
+        _frame_target = _target;
+        _frame_color = color;
+    }
+    painter.drawPixmap(0, 0, _frame);
     painter.end();
 }
 

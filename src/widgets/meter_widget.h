@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
+#include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 class QPainter;
@@ -31,15 +34,35 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Geometry;
+    Geometry scale_geometry() const;
     static void draw_arc(QPainter& painter, const QRectF& rect, double start_deg, double span_deg,
                          const QColor& color, double width);
+    static void draw_scale(QPainter& painter, const Geometry& g);
+    void draw_needle(QPainter& painter, const Geometry& g, const QColor& color) const;
+    // The window, the card and whatever else lies behind the meter, rendered
+    // without their children, with the scale drawn over them.
+    void make_backdrop(const Geometry& g);
+    void drop_backdrop();
 
     double _cents = 0.0;
     double _target = 0.0;
     bool _active = false;
     QTimer* _timer = nullptr;
+
+    // Inside a window the meter paints opaque: the scale over what lies behind
+    // it is kept for the current size and pixel ratio, and the last frame is
+    // shown again while the needle stands still. Made again whenever the meter
+    // or one of its ancestors moves, resizes or changes style or palette.
+    QPixmap _backdrop;
+    QPixmap _frame;
+    double _frame_target = 0.0;
+    QColor _frame_color;
+    QList<QPointer<QWidget>> _watched;
 };
 
 } // namespace tonkelo
