@@ -1,8 +1,8 @@
 #include "widgets/meter_widget.h"
 
+#include "widgets/backdrop.h"
 #include "widgets/palette.h"
 
-#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -51,9 +51,9 @@ QPen round_pen(const QColor& color, double width) {
 
 MeterWidget::MeterWidget(QWidget* parent)
     : QWidget(parent)
-    , _timer(new QTimer(this)) {
+    , _timer(new QTimer(this))
+    , _backdrop(new Backdrop(this)) {
     setMinimumSize(380, 200);
-    setAttribute(Qt::WA_OpaquePaintEvent, parent != nullptr);
     connect(_timer, &QTimer::timeout, this, &MeterWidget::_animate);
     // Runs for the widget's whole life: the needle's frame rate must not depend on
     // how often deviations arrive.
@@ -159,94 +159,29 @@ void MeterWidget::draw_needle(QPainter& painter, const Geometry& g, const QColor
     painter.drawEllipse(centre, 4.0, 4.0);
 }
 
-void MeterWidget::make_backdrop(const Geometry& g) {
-    drop_backdrop();
-    const qreal ratio = devicePixelRatioF();
-    _backdrop = QPixmap(size() * ratio);
-    _backdrop.setDevicePixelRatio(ratio);
-    _backdrop.fill(Qt::transparent);
-    QPainter painter(&_backdrop);
-    QList<QWidget*> behind;
-    for (QWidget* w = parentWidget(); w != nullptr;
-         w = w->isWindow() ? nullptr : w->parentWidget()) {
-        behind.prepend(w);
-    }
-    for (QWidget* w : behind) {
-        const QPoint at = mapTo(w, QPoint(0, 0));
-        w->render(&painter, QPoint(0, 0), QRegion(QRect(at, size())),
-                  QWidget::DrawWindowBackground);
-        w->installEventFilter(this);
-        _watched.append(w);
-    }
-    painter.setRenderHint(QPainter::Antialiasing);
-    draw_scale(painter, g);
-    painter.end();
-}
-
-void MeterWidget::drop_backdrop() {
-    for (const QPointer<QWidget>& w : std::as_const(_watched)) {
-        if (w) {
-            w->removeEventFilter(this);
-        }
-    }
-    _watched.clear();
-    _backdrop = QPixmap();
-    _frame = QPixmap();
-}
-
-namespace {
-
-// What changes the pixels behind the meter, or where the scale stands.
-bool moves_backdrop(QEvent::Type type) {
-    switch (type) {
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::StyleChange:
-    case QEvent::PaletteChange:
-    case QEvent::ParentChange:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
-bool MeterWidget::event(QEvent* event) {
-    if (moves_backdrop(event->type())) {
-        drop_backdrop();
-        if (event->type() == QEvent::ParentChange) {
-            // Without a parent there is nothing behind it to keep: it paints as any
-            // top-level widget does, over the background Qt fills in.
-            setAttribute(Qt::WA_OpaquePaintEvent, parentWidget() != nullptr);
-        }
-    }
-    return QWidget::event(event);
-}
-
-bool MeterWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (moves_backdrop(event->type())) {
-        drop_backdrop();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void MeterWidget::paintEvent(QPaintEvent* /*event*/) {
     const Geometry g = scale_geometry();
     const QColor color = needle_color();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     if (parentWidget() == nullptr) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
         draw_scale(painter, g);
         draw_needle(painter, g, color);
         painter.end();
         return;
     }
-    if (_backdrop.isNull() || _backdrop.devicePixelRatio() != devicePixelRatioF()) {
-        make_backdrop(g);
+    const QPixmap& backdrop = _backdrop->pixmap();
+    if (_scale.isNull() || _scale_generation != _backdrop->generation()) {
+        _scale = backdrop.copy();
+        QPainter scale(&_scale);
+        scale.setRenderHint(QPainter::Antialiasing);
+        draw_scale(scale, g);
+        scale.end();
+        _scale_generation = _backdrop->generation();
+        _frame = QPixmap();
     }
     if (_frame.isNull() || _frame_target != _target || _frame_color != color) {
-        _frame = _backdrop.copy();
+        _frame = _scale.copy();
         QPainter frame(&_frame);
         frame.setRenderHint(QPainter::Antialiasing);
         draw_needle(frame, g, color);
@@ -254,6 +189,8 @@ void MeterWidget::paintEvent(QPaintEvent* /*event*/) {
         _frame_target = _target;
         _frame_color = color;
     }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.drawPixmap(0, 0, _frame);
     painter.end();
 }

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QColor>
-#include <QList>
 #include <QPixmap>
-#include <QPointer>
 #include <QWidget>
 
 class QPainter;
@@ -11,6 +9,8 @@ class QRectF;
 class QTimer;
 
 namespace tonkelo {
+
+class Backdrop;
 
 // Half-circle needle meter from -50 to +50 cents; its own timer eases the needle.
 class MeterWidget : public QWidget {
@@ -34,8 +34,6 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Geometry;
@@ -44,25 +42,21 @@ private:
                          const QColor& color, double width);
     static void draw_scale(QPainter& painter, const Geometry& g);
     void draw_needle(QPainter& painter, const Geometry& g, const QColor& color) const;
-    // The window, the card and whatever else lies behind the meter, rendered
-    // without their children, with the scale drawn over them.
-    void make_backdrop(const Geometry& g);
-    void drop_backdrop();
 
     double _cents = 0.0;
     double _target = 0.0;
     bool _active = false;
     QTimer* _timer = nullptr;
 
-    // Inside a window the meter paints opaque: the scale over what lies behind
-    // it is kept for the current size and pixel ratio, and the last frame is
-    // shown again while the needle stands still. Made again whenever the meter
-    // or one of its ancestors moves, resizes or changes style or palette.
-    QPixmap _backdrop;
+    // Inside a window the meter paints opaque over a copy of what lies behind
+    // it, with the scale drawn over that once for the current size and pixel
+    // ratio; the last frame is shown again while the needle stands still.
+    Backdrop* _backdrop = nullptr;
+    QPixmap _scale;
+    quint64 _scale_generation = 0;
     QPixmap _frame;
     double _frame_target = 0.0;
     QColor _frame_color;
-    QList<QPointer<QWidget>> _watched;
 };
 
 } // namespace tonkelo

@@ -1,5 +1,6 @@
 #include "widgets/string_button.h"
 
+#include "widgets/backdrop.h"
 #include "widgets/palette.h"
 
 #include <QFont>
@@ -19,22 +20,47 @@ StringButton::StringButton(const QString& note, int string, QWidget* parent)
     setToolTip(QStringLiteral("Struna %1").arg(string_num));
     // Not every style asks for hover repaints of push buttons; the hovered look needs them.
     setAttribute(Qt::WA_Hover);
+    _backdrop = new Backdrop(this);
 }
 
 void StringButton::paintEvent(QPaintEvent* /*event*/) {
-    const bool checked = isChecked();
-    const bool hovered = underMouse();
-
+    // The checked look wins over the hovered one.
+    const Look look = isChecked() ? CHECKED : underMouse() ? HOVERED : NORMAL;
+    if (parentWidget() == nullptr) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter, look);
+        painter.end();
+        return;
+    }
+    const QPixmap& backdrop = _backdrop->pixmap();
+    if (_looks_generation != _backdrop->generation()) {
+        _looks.fill(QPixmap());
+        _looks_generation = _backdrop->generation();
+    }
+    QPixmap& shown = _looks[look];
+    if (shown.isNull()) {
+        shown = backdrop.copy();
+        QPainter painter(&shown);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter, look);
+        painter.end();
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawPixmap(0, 0, shown);
+    painter.end();
+}
 
+void StringButton::draw(QPainter& painter, Look look) const {
+    const bool checked = look == CHECKED;
     if (checked) {
         QRadialGradient fill(QPointF(28, 28), 28);
         fill.setColorAt(0.0, C_PRIMARY_L);
         fill.setColorAt(1.0, C_PRIMARY_D);
         painter.setBrush(fill);
         painter.setPen(QPen(C_PRIMARY, 2));
-    } else if (hovered) {
+    } else if (look == HOVERED) {
         painter.setBrush(C_CARD_HOVER);
         painter.setPen(QPen(C_PRIMARY, 1.5));
     } else {
@@ -56,7 +82,6 @@ void StringButton::paintEvent(QPaintEvent* /*event*/) {
     painter.setFont(number_font);
     painter.setPen(checked ? QColor(Qt::white) : C_MUTED);
     painter.drawText(QRectF(0, 32, 56, 20), Qt::AlignCenter, QString::number(string_num));
-    painter.end();
 }
 
 } // namespace tonkelo

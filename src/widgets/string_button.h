@@ -1,9 +1,16 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPushButton>
 #include <QString>
 
+class QPainter;
+
+#include <array>
+
 namespace tonkelo {
+
+class Backdrop;
 
 // Round, checkable button for one guitar string: note letter large, string number small.
 class StringButton : public QPushButton {
@@ -18,6 +25,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    enum Look { NORMAL, HOVERED, CHECKED };
+    void draw(QPainter& painter, Look look) const;
+
+    // Inside a window each look is drawn once over what lies behind the button,
+    // and a repaint shows it again.
+    Backdrop* _backdrop = nullptr;
+    std::array<QPixmap, 3> _looks;
+    quint64 _looks_generation = 0;
 };
 
 } // namespace tonkelo

@@ -1,5 +1,6 @@
 #include "widgets/waveform_widget.h"
 
+#include "widgets/backdrop.h"
 #include "widgets/palette.h"
 
 #include <QLinearGradient>
@@ -11,10 +12,17 @@
 
 namespace tonkelo {
 
+namespace {
+
+const QColor PLATE(0, 0, 0, 80);
+
+} // namespace
+
 WaveformWidget::WaveformWidget(QWidget* parent)
     : QWidget(parent) {
     setFixedHeight(70);
     setMinimumWidth(300);
+    _backdrop = new Backdrop(this);
 }
 
 void WaveformWidget::set_data(std::span<const float> block) {
@@ -35,15 +43,37 @@ void WaveformWidget::set_data(const QList<float>& block) {
     set_data(std::span<const float>(block.constData(), static_cast<std::size_t>(block.size())));
 }
 
+void WaveformWidget::draw_plate(QPainter& painter, double w, double h) {
+    painter.setBrush(PLATE);
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(0, 0, w, h), 10, 10);
+}
+
 void WaveformWidget::paintEvent(QPaintEvent* /*event*/) {
     const double w = width();
     const double h = height();
 
+    if (parentWidget() != nullptr) {
+        const QPixmap& backdrop = _backdrop->pixmap();
+        if (_plate.isNull() || _plate_generation != _backdrop->generation()) {
+            _plate = backdrop.copy();
+            QPainter plate(&_plate);
+            plate.setRenderHint(QPainter::Antialiasing);
+            draw_plate(plate, w, h);
+            plate.end();
+            _plate_generation = _backdrop->generation();
+        }
+    }
+
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(0, 0, 0, 80));
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRectF(0, 0, w, h), 10, 10);
+    if (parentWidget() != nullptr) {
+        painter.drawPixmap(0, 0, _plate);
+        // The line below fills with the plate's brush too.
+        painter.setBrush(PLATE);
+    } else {
+        draw_plate(painter, w, h);
+    }
 
     const qsizetype n = _data.size();
     if (n < 2) {

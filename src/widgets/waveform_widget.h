@@ -1,11 +1,16 @@
 #pragma once
 
 #include <QList>
+#include <QPixmap>
 #include <QWidget>
 
 #include <span>
 
+class QPainter;
+
 namespace tonkelo {
+
+class Backdrop;
 
 // Low strip that draws the latest audio block as a violet line on a dark plate.
 class WaveformWidget : public QWidget {
@@ -26,7 +31,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static void draw_plate(QPainter& painter, double w, double h);
+
     QList<float> _data = QList<float>(MAX_POINTS, 0.0f);
+    // Inside a window the plate is drawn once over what lies behind the strip;
+    // each paint shows it and strokes the line over it.
+    Backdrop* _backdrop = nullptr;
+    QPixmap _plate;
+    quint64 _plate_generation = 0;
 };
 
 } // namespace tonkelo

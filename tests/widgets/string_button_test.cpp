@@ -3,6 +3,7 @@
 #include "pixels.h"
 #include "widgets/palette.h"
 
+#include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
@@ -173,6 +174,10 @@ private slots:
         QVERIFY(style);
         QWidget host;
         host.setStyle(style.get());
+        // On the card's colour, as in the window: a button shows what lies behind it.
+        QPalette card = host.palette();
+        card.setColor(QPalette::Window, C_SURFACE);
+        host.setPalette(card);
         host.resize(200, 100);
         auto* button = new StringButton(QStringLiteral("B"), 2, &host);
         button->setStyle(style.get());

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+
+class QWidget;
+
+namespace tonkelo {
+
+// What lies behind a widget inside its window: its ancestors, from the window
+// down, rendered without their children over the widget's rectangle, kept for
+// the widget's current size and pixel ratio. A widget that paints a copy of it
+// first can paint opaque, so that its repaints no longer repaint the widgets
+// beneath it, and keep what it draws over it between paints.
+//
+// The pixels are dropped whenever the widget or one of its ancestors moves,
+// resizes, or changes style or palette; `generation` tells the owner when to
+// redraw what it keeps over them. The owner paints opaque only while it has a
+// parent; a top-level owner has nothing behind it and paints as usual.
+class Backdrop : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Backdrop(QWidget* owner);
+
+    // Null while the owner has no parent.
+    const QPixmap& pixmap();
+    // Grows by one each time the pixels are made anew.
+    quint64 generation() const { return _generation; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void make();
+    void drop();
+
+    QWidget* _owner = nullptr;
+    QPixmap _pixmap;
+    quint64 _generation = 0;
+    QList<QPointer<QWidget>> _watched;
+};
+
+} // namespace tonkelo
