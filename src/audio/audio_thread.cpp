@@ -2,6 +2,7 @@
 
 #include "audio/audio_error.h"
 #include "audio/block_processing.h"
+#include "pitch/detector_workspace.h"
 #include "pitch/pitch_detector.h"
 
 #include <portaudio.h>
@@ -77,9 +78,9 @@ void AudioThread::run() {
     const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
     _channels = info ? stream_channel_count(info->maxInputChannels) : 1;
 
-    // FFTW plans a block length once, which takes far longer than a block
-    // lasts: do it here, not in the first callback.
-    prepare_autocorrelate(BUFFER_FRAMES);
+    // Planning the transforms takes far longer than a block lasts, and the
+    // callback may allocate nothing but its block: both happen here.
+    _workspace = std::make_unique<DetectorWorkspace>(BUFFER_FRAMES);
     if (!_running.load()) {
         return;
     }
@@ -164,8 +165,8 @@ void AudioThread::callback(const float* input, unsigned long frames) {
         const int channel = louder_channel(input, frames, _channels);
         copy_channel(input, _channels, channel, std::span<float>(block.data(), block.size()));
     }
-    const double freq =
-        autocorrelate(std::span<const float>(block.constData(), block.size()), SAMPLE_RATE);
+    const double freq = autocorrelate(std::span<const float>(block.constData(), block.size()),
+                                      SAMPLE_RATE, *_workspace);
     if (is_pitch_in_range(freq)) {
         emit pitch_detected(freq, block);
     } else {

@@ -1,5 +1,7 @@
 #include "pitch/autocorrelation.h"
 
+#include "pitch/detector_workspace.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -64,34 +66,8 @@ const Plans* plans_for(int log2_size) {
     return &plan_cache[slot];
 }
 
-// One thread's arrays, grown to the largest transform it has run.
-struct Buffers {
-    float* real = nullptr;
-    fftwf_complex* spectrum = nullptr;
-    std::size_t size = 0;
-
-    Buffers() = default;
-    Buffers(const Buffers&) = delete;
-    Buffers& operator=(const Buffers&) = delete;
-    ~Buffers() {
-        fftwf_free(real);
-        fftwf_free(spectrum);
-    }
-
-    bool reserve(std::size_t m) {
-        if (m <= size) {
-            return true;
-        }
-        fftwf_free(real);
-        fftwf_free(spectrum);
-        real = fftwf_alloc_real(m);
-        spectrum = fftwf_alloc_complex(m / 2 + 1);
-        size = real != nullptr && spectrum != nullptr ? m : 0;
-        return size != 0;
-    }
-};
-
-thread_local Buffers buffers;
+// The arrays of callers that bring none of their own, one set per thread.
+thread_local DetectorWorkspace thread_workspace;
 
 int log2_size_for(std::size_t n) {
     return std::countr_zero(fft_size_for(2 * n));
@@ -168,6 +144,11 @@ void prepare_autocorrelation(std::size_t shortest, std::size_t longest) {
 }
 
 Autocorrelation autocorrelation(std::span<const float> y, double energy) {
+    return autocorrelation(y, energy, thread_workspace);
+}
+
+Autocorrelation autocorrelation(std::span<const float> y, double energy,
+                                DetectorWorkspace& workspace) {
     const std::size_t n = y.size();
     if (!transformable(n)) {
         return {};
@@ -175,11 +156,12 @@ Autocorrelation autocorrelation(std::span<const float> y, double energy) {
     const int log2_size = log2_size_for(n);
     const std::size_t m = std::size_t{1} << log2_size;
     const Plans* plans = plans_for(log2_size);
-    if (plans == nullptr || !buffers.reserve(m)) {
+    if (plans == nullptr || !workspace.reserve(m)) {
         return {};
     }
-    float* const real = buffers.real;
-    fftwf_complex* const spectrum = buffers.spectrum;
+    float* const real = workspace.real();
+    // fftwf_complex is float[2]: the interleaved parts.
+    auto* const spectrum = reinterpret_cast<fftwf_complex*>(workspace.spectrum());
 
     if (energy < 0.0) {
         energy = sum_of_squares(y);

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <span>
 
+namespace tonkelo {
+class DetectorWorkspace;
+}
+
 namespace tonkelo::detail {
 
 // c[k] = scale * values[k] = sum over j of y[j] * y[j + k]. The values are
@@ -25,11 +29,13 @@ std::size_t fft_size_for(std::size_t n);
 // transforms of y zero-padded to fft_size_for(2 * y.size()) samples, so that
 // the circular wrap never reaches a kept lag. y must hold finite samples;
 // `energy`, the sum of their squares, is computed when not given. The values
-// live in per-thread storage, valid until the next call on the same thread;
-// a thread allocates only when it meets a longer transform than before, and
-// a size is planned only the first time any thread needs it. Empty for an
+// live in `workspace` (by default the calling thread's own), valid until its
+// next use; it allocates only when it meets a longer transform than before,
+// and a size is planned only the first time any thread needs it. Empty for an
 // empty y (or one too long to transform).
 Autocorrelation autocorrelation(std::span<const float> y, double energy = -1.0);
+Autocorrelation autocorrelation(std::span<const float> y, double energy,
+                                DetectorWorkspace& workspace);
 
 // Plans the transforms for every y of `shortest` to `longest` samples ahead,
 // so that no such call of autocorrelation plans (which allocates) on its

@@ -48,9 +48,7 @@ Peak climb(const detail::NormalisedAround& around, std::size_t start, std::size_
     return p;
 }
 
-} // namespace
-
-double autocorrelate(std::span<const float> buf, int sr) {
+double detect(std::span<const float> buf, int sr, DetectorWorkspace* workspace) {
     const std::size_t count = buf.size();
     if (count == 0 || sr <= 0) {
         return -1.0;
@@ -87,7 +85,9 @@ double autocorrelate(std::span<const float> buf, int sr) {
         return -1.0;
     }
 
-    const detail::Autocorrelation ac = detail::autocorrelation(y, kept_energy);
+    const detail::Autocorrelation ac = workspace != nullptr
+                                           ? detail::autocorrelation(y, kept_energy, *workspace)
+                                           : detail::autocorrelation(y, kept_energy);
     // Scaled by a positive constant, which changes no comparison below.
     const std::span<const float> c = ac.values;
     if (c.size() != n) {
@@ -137,6 +137,16 @@ double autocorrelate(std::span<const float> buf, int sr) {
         return -1.0;
     }
     return static_cast<double>(sr) / period;
+}
+
+} // namespace
+
+double autocorrelate(std::span<const float> buf, int sr) {
+    return detect(buf, sr, nullptr);
+}
+
+double autocorrelate(std::span<const float> buf, int sr, DetectorWorkspace& workspace) {
+    return detect(buf, sr, &workspace);
 }
 
 void prepare_autocorrelate(std::size_t block_length) {

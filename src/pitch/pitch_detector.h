@@ -5,6 +5,8 @@
 
 namespace tonkelo {
 
+class DetectorWorkspace;
+
 // Silence threshold: blocks whose RMS (full scale) is below this have no pitch.
 inline constexpr double MIN_RMS = 0.01;
 
@@ -13,6 +15,10 @@ inline constexpr double MIN_RMS = 0.01;
 // from any thread; after the first block of a given length on a thread it
 // allocates nothing.
 double autocorrelate(std::span<const float> buf, int sr);
+// The same with the caller's own work arrays, which a real-time caller makes
+// ready before its first block (see DetectorWorkspace); not shared between
+// threads at once.
+double autocorrelate(std::span<const float> buf, int sr, DetectorWorkspace& workspace);
 
 // Optional: does the one-off planning of the transforms for blocks of
 // `block_length` samples now, for every length their trimming can leave

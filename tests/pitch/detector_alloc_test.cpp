@@ -3,6 +3,7 @@
 // the process is counted here, FFTW's included, by standing in for the C
 // allocator (glibc's own entry points do the work).
 
+#include "pitch/detector_workspace.h"
 #include "pitch/pitch_detector.h"
 
 #include <gtest/gtest.h>
@@ -80,13 +81,17 @@ std::vector<float> tone(double hz, std::size_t n) {
     return v;
 }
 
-long allocations_during(const std::vector<std::vector<float>>& blocks, int rounds) {
+// Runs the detector over `blocks` `rounds` times, with `workspace` when given,
+// and counts the allocations meanwhile.
+long allocations_during(const std::vector<std::vector<float>>& blocks, int rounds,
+                        DetectorWorkspace* workspace = nullptr) {
     double sink = 0.0;
     allocations = 0;
     counting = true;
     for (int r = 0; r < rounds; ++r) {
         for (const auto& b : blocks) {
-            sink += autocorrelate(b, 44100);
+            sink += workspace != nullptr ? autocorrelate(b, 44100, *workspace)
+                                         : autocorrelate(b, 44100);
         }
     }
     counting = false;
@@ -95,9 +100,11 @@ long allocations_during(const std::vector<std::vector<float>>& blocks, int round
 }
 
 // First in the file, so that no other test has planned a size before it.
-TEST(DetectorAllocations, PreparedBlockLengthPlansNothingForAnyTrimmedLength) {
+TEST(DetectorAllocations, WorkspaceMadeAheadAllocatesNothingOnAFreshThread) {
     constexpr std::size_t N = 2048;
-    prepare_autocorrelate(N);
+    // Made on one thread, as the capture worker does before its stream starts;
+    // used on another, as PortAudio's callback thread does.
+    DetectorWorkspace workspace(N);
     // Loud edges of `head` and `tail` samples leave N - 1 - head - tail
     // samples, from 2047 down to the fewest that still go on (10).
     std::vector<std::vector<float>> blocks;
@@ -113,14 +120,10 @@ TEST(DetectorAllocations, PreparedBlockLengthPlansNothingForAnyTrimmedLength) {
         std::fill(b.end() - static_cast<std::ptrdiff_t>(tail), b.end(), -0.9f);
         blocks.push_back(std::move(b));
     }
-    long later = -1;
-    std::thread t([&] {
-        // The thread's own arrays, once, for the longest transform.
-        allocations_during({blocks.front()}, 1);
-        later = allocations_during(blocks, 1);
-    });
+    long first = -1;
+    std::thread t([&] { first = allocations_during(blocks, 1, &workspace); });
     t.join();
-    EXPECT_EQ(later, 0);
+    EXPECT_EQ(first, 0);
 }
 
 TEST(DetectorAllocations, NoneOnceEachBlockLengthHasBeenSeen) {
