@@ -298,10 +298,11 @@ void TestTunerWindowAudio::closing_while_capturing_finishes_the_worker() {
     if (QTest::currentTestFailed()) {
         return;
     }
-    AudioThread* worker = w.audio_thread();
+    // Destroyed once its run is over, which a close waits for.
+    const QPointer<AudioThread> worker = w.audio_thread();
     QVERIFY(w.close());
     QVERIFY(!w.isVisible());
-    QVERIFY(worker->isFinished());
+    QVERIFY(!worker || worker->isFinished());
 }
 
 void TestTunerWindowAudio::stalled_server_is_reported() {
