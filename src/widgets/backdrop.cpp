@@ -31,28 +31,28 @@ Backdrop::Backdrop(QWidget* owner)
     _owner->installEventFilter(this);
 }
 
-const QPixmap& Backdrop::pixmap() {
+const QImage& Backdrop::image() {
     if (_owner->parentWidget() == nullptr) {
         drop();
-    } else if (_pixmap.isNull() || _pixmap.devicePixelRatio() != _owner->devicePixelRatioF()) {
+    } else if (_image.isNull() || _image.devicePixelRatio() != _owner->devicePixelRatioF()) {
         make();
     }
-    return _pixmap;
+    return _image;
 }
 
 void Backdrop::make() {
     drop();
     const qreal ratio = _owner->devicePixelRatioF();
-    // Opaque, so that showing it is a plain copy: the window beneath is opaque too.
-    _pixmap = QPixmap(_owner->size() * ratio);
-    _pixmap.setDevicePixelRatio(ratio);
-    _pixmap.fill(Qt::black);
+    _image = QImage(_owner->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    _image.setDevicePixelRatio(ratio);
+    // The window beneath is opaque and covers it all.
+    _image.fill(Qt::black);
     QList<QWidget*> behind;
     for (QWidget* w = _owner->parentWidget(); w != nullptr;
          w = w->isWindow() ? nullptr : w->parentWidget()) {
         behind.prepend(w);
     }
-    QPainter painter(&_pixmap);
+    QPainter painter(&_image);
     for (QWidget* w : behind) {
         const QPoint at = _owner->mapTo(w, QPoint(0, 0));
         w->render(&painter, QPoint(0, 0), QRegion(QRect(at, _owner->size())),
@@ -71,7 +71,7 @@ void Backdrop::drop() {
         }
     }
     _watched.clear();
-    _pixmap = QPixmap();
+    _image = QImage();
 }
 
 bool Backdrop::eventFilter(QObject* watched, QEvent* event) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QObject>
-#include <QPixmap>
 #include <QPointer>
 
 class QWidget;
@@ -25,8 +25,10 @@ class Backdrop : public QObject {
 public:
     explicit Backdrop(QWidget* owner);
 
-    // Null while the owner has no parent.
-    const QPixmap& pixmap();
+    // Null while the owner has no parent. Opaque, in the format of the usual
+    // window surfaces, so that showing a copy of it with
+    // QPainter::CompositionMode_Source is a plain copy of its rows.
+    const QImage& image();
     // Grows by one each time the pixels are made anew.
     quint64 generation() const { return _generation; }
 
@@ -38,7 +40,7 @@ private:
     void drop();
 
     QWidget* _owner = nullptr;
-    QPixmap _pixmap;
+    QImage _image;
     quint64 _generation = 0;
     QList<QPointer<QWidget>> _watched;
 };

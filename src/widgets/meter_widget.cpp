@@ -2,6 +2,7 @@
 
 #include "widgets/backdrop.h"
 #include "widgets/palette.h"
+#include "widgets/pool_painting.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -170,7 +171,7 @@ void MeterWidget::paintEvent(QPaintEvent* /*event*/) {
         painter.end();
         return;
     }
-    const QPixmap& backdrop = _backdrop->pixmap();
+    const QImage& backdrop = _backdrop->image();
     if (_scale.isNull() || _scale_generation != _backdrop->generation()) {
         _scale = backdrop.copy();
         QPainter scale(&_scale);
@@ -178,20 +179,24 @@ void MeterWidget::paintEvent(QPaintEvent* /*event*/) {
         draw_scale(scale, g);
         scale.end();
         _scale_generation = _backdrop->generation();
-        _frame = QPixmap();
+        _frame = QImage();
     }
     if (_frame.isNull() || _frame_target != _target || _frame_color != color) {
         _frame = _scale.copy();
-        QPainter frame(&_frame);
-        frame.setRenderHint(QPainter::Antialiasing);
-        draw_needle(frame, g, color);
-        frame.end();
+        // The needle's glow is a large fill: see paint_in_pool.
+        paint_in_pool([this, &g, &color] {
+            QPainter frame(&_frame);
+            frame.setRenderHint(QPainter::Antialiasing);
+            draw_needle(frame, g, color);
+            frame.end();
+        });
         _frame_target = _target;
         _frame_color = color;
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.drawPixmap(0, 0, _frame);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, _frame);
     painter.end();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QColor>
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
 
 class QPainter;
@@ -52,9 +52,9 @@ private:
     // it, with the scale drawn over that once for the current size and pixel
     // ratio; the last frame is shown again while the needle stands still.
     Backdrop* _backdrop = nullptr;
-    QPixmap _scale;
+    QImage _scale;
     quint64 _scale_generation = 0;
-    QPixmap _frame;
+    QImage _frame;
     double _frame_target = 0.0;
     QColor _frame_color;
 };

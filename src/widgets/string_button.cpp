@@ -33,12 +33,12 @@ void StringButton::paintEvent(QPaintEvent* /*event*/) {
         painter.end();
         return;
     }
-    const QPixmap& backdrop = _backdrop->pixmap();
+    const QImage& backdrop = _backdrop->image();
     if (_looks_generation != _backdrop->generation()) {
-        _looks.fill(QPixmap());
+        _looks.fill(QImage());
         _looks_generation = _backdrop->generation();
     }
-    QPixmap& shown = _looks[look];
+    QImage& shown = _looks[look];
     if (shown.isNull()) {
         shown = backdrop.copy();
         QPainter painter(&shown);
@@ -48,7 +48,8 @@ void StringButton::paintEvent(QPaintEvent* /*event*/) {
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.drawPixmap(0, 0, shown);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, shown);
     painter.end();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPixmap>
+#include <QImage>
 #include <QPushButton>
 #include <QString>
 
@@ -33,7 +33,7 @@ private:
     // Inside a window each look is drawn once over what lies behind the button,
     // and a repaint shows it again.
     Backdrop* _backdrop = nullptr;
-    std::array<QPixmap, 3> _looks;
+    std::array<QImage, 3> _looks;
     quint64 _looks_generation = 0;
 };
 

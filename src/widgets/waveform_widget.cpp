@@ -2,6 +2,7 @@
 
 #include "widgets/backdrop.h"
 #include "widgets/palette.h"
+#include "widgets/pool_painting.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -49,35 +50,9 @@ void WaveformWidget::draw_plate(QPainter& painter, double w, double h) {
     painter.drawRoundedRect(QRectF(0, 0, w, h), 10, 10);
 }
 
-void WaveformWidget::paintEvent(QPaintEvent* /*event*/) {
-    const double w = width();
-    const double h = height();
-
-    if (parentWidget() != nullptr) {
-        const QPixmap& backdrop = _backdrop->pixmap();
-        if (_plate.isNull() || _plate_generation != _backdrop->generation()) {
-            _plate = backdrop.copy();
-            QPainter plate(&_plate);
-            plate.setRenderHint(QPainter::Antialiasing);
-            draw_plate(plate, w, h);
-            plate.end();
-            _plate_generation = _backdrop->generation();
-        }
-    }
-
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (parentWidget() != nullptr) {
-        painter.drawPixmap(0, 0, _plate);
-        // The line below fills with the plate's brush too.
-        painter.setBrush(PLATE);
-    } else {
-        draw_plate(painter, w, h);
-    }
-
+void WaveformWidget::draw_line(QPainter& painter, double w, double h) const {
     const qsizetype n = _data.size();
     if (n < 2) {
-        painter.end();
         return;
     }
 
@@ -96,7 +71,43 @@ void WaveformWidget::paintEvent(QPaintEvent* /*event*/) {
     }
     // The plate's brush is deliberately left set: the regions between the line and the
     // chord that closes the path fill darker, which is part of the strip's look.
+    painter.setBrush(PLATE);
     painter.drawPath(path);
+}
+
+void WaveformWidget::paintEvent(QPaintEvent* /*event*/) {
+    const double w = width();
+    const double h = height();
+    if (parentWidget() == nullptr) {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw_plate(painter, w, h);
+        draw_line(painter, w, h);
+        painter.end();
+        return;
+    }
+
+    const QImage& backdrop = _backdrop->image();
+    if (_plate.isNull() || _plate_generation != _backdrop->generation()) {
+        _plate = backdrop.copy();
+        QPainter plate(&_plate);
+        plate.setRenderHint(QPainter::Antialiasing);
+        draw_plate(plate, w, h);
+        plate.end();
+        _plate_generation = _backdrop->generation();
+    }
+    QImage shown = _plate.copy();
+    // The stroke is a few large fills: see paint_in_pool.
+    paint_in_pool([this, &shown, w, h] {
+        QPainter frame(&shown);
+        frame.setRenderHint(QPainter::Antialiasing);
+        draw_line(frame, w, h);
+        frame.end();
+    });
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, shown);
     painter.end();
 }
 

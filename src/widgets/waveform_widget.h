@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
-#include <QPixmap>
 #include <QWidget>
 
 #include <span>
@@ -32,12 +32,13 @@ protected:
 
 private:
     static void draw_plate(QPainter& painter, double w, double h);
+    void draw_line(QPainter& painter, double w, double h) const;
 
     QList<float> _data = QList<float>(MAX_POINTS, 0.0f);
     // Inside a window the plate is drawn once over what lies behind the strip;
-    // each paint shows it and strokes the line over it.
+    // each paint strokes the line over a copy of it.
     Backdrop* _backdrop = nullptr;
-    QPixmap _plate;
+    QImage _plate;
     quint64 _plate_generation = 0;
 };
 
