@@ -30,6 +30,8 @@ std::mutex& stream_list_mutex() {
     return mutex;
 }
 
+std::atomic<int> runs{0};
+
 const int audio_block_type_id = qRegisterMetaType<AudioBlock>("tonkelo::AudioBlock");
 
 } // namespace
@@ -52,7 +54,17 @@ void AudioThread::stop() {
     _running.store(false);
 }
 
+int AudioThread::runs_in_progress() {
+    return runs.load();
+}
+
 void AudioThread::run() {
+    ++runs;
+    _capture();
+    --runs;
+}
+
+void AudioThread::_capture() {
     _running.store(true);
     if (_stop_requested.load()) {
         _running.store(false);

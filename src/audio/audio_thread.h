@@ -32,6 +32,9 @@ public:
     // effective even before run() has begun.
     void stop();
 
+    // How many workers are inside run() now, in the whole process.
+    static int runs_in_progress();
+
 signals:
     void pitch_detected(double freq, tonkelo::AudioBlock block);
     void silence(tonkelo::AudioBlock block);
@@ -43,6 +46,7 @@ protected:
     void run() override;
 
 private:
+    void _capture();
     static int _forward_callback(const void* input, void* output, unsigned long frames,
                                  const PaStreamCallbackTimeInfo* time_info,
                                  unsigned long status_flags, void* user_data);

@@ -1,6 +1,7 @@
 #include "audio/portaudio_session.h"
 
 #include "audio/audio_error.h"
+#include "audio/audio_thread.h"
 
 #include <portaudio.h>
 
@@ -14,7 +15,10 @@ PortAudioSession::PortAudioSession() {
 }
 
 PortAudioSession::~PortAudioSession() {
-    if (ok()) {
+    // A worker stuck in PortAudio on a server that stopped answering would
+    // hang the termination too, or be pulled out from under; the process is
+    // ending, so leave the library as it is.
+    if (ok() && AudioThread::runs_in_progress() == 0) {
         Pa_Terminate();
     }
 }

@@ -369,7 +369,11 @@ void TunerWindow::_on_string_click(int idx) {
 void TunerWindow::closeEvent(QCloseEvent* event) {
     if (_audio_thread && _audio_thread->isRunning()) {
         _audio_thread->stop();
-        _release_worker(STOP_WAIT_MS);
+        // A worker that ends in time stays until the window goes; only a
+        // stuck one is let go.
+        if (!_audio_thread->wait(STOP_WAIT_MS)) {
+            _release_worker(0);
+        }
     }
     event->accept();
 }
