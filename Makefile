@@ -6,9 +6,12 @@ CMAKE_FLAGS ?=
 DEB_BUILD_DIR ?= build-deb
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
-.PHONY: run test build bench deb format clean deps-build deps-test deps-bench
+.PHONY: run test build bench deb format clean deps-build deps-test deps-bench deps-format
 
-run: deps-build build
+# Only the program, and only what building and running it needs: no tests.
+run: deps-build
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTONKELO_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tonkelo
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 		echo "tonkelo: no display (DISPLAY and WAYLAND_DISPLAY are unset); run it on a desktop, or try: xvfb-run $(BUILD_DIR)/src/app/tonkelo"; \
 		exit 1; \
@@ -19,11 +22,12 @@ test: deps-test build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 build:
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTONKELO_BUILD_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 bench: deps-bench
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTONKELO_BUILD_BENCH=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTONKELO_BUILD_TESTS=OFF \
+		-DTONKELO_BUILD_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tonkelo-bench
 	$(BUILD_DIR)/bench/tonkelo-bench
 
@@ -37,7 +41,7 @@ deb: deps-build
 	cd $(DEB_BUILD_DIR) && cpack -G DEB
 	cp $(DEB_BUILD_DIR)/tonkelo_*.deb .
 
-format:
+format: deps-format
 	find src tests tools bench -name '*.h' -o -name '*.cpp' | xargs clang-format -i
 
 clean:
@@ -49,3 +53,5 @@ deps-test:
 	@scripts/install-deps.sh test
 deps-bench:
 	@scripts/install-deps.sh bench
+deps-format:
+	@scripts/install-deps.sh format

@@ -10,9 +10,11 @@
 #                           installed files (desktop-file-utils, appstream,
 #                           man-db, lintian)
 #   install-deps.sh bench   the build set plus Google Benchmark
+#   install-deps.sh format  clang-format alone, for `make format`
 #
 # Knows apt-get (Debian, Ubuntu), dnf (Fedora) and pacman (Arch). Runs the
-# package manager as root, or through sudo when not root.
+# package manager as root, or through sudo when not root; with neither, names
+# the missing packages and the command to run as root.
 set -euo pipefail
 
 what=${1:-build}
@@ -23,6 +25,7 @@ apt_test=(libgtest-dev libx11-dev pulseaudio pulseaudio-utils libasound2-plugins
     fluidsynth fluid-soundfont-gm sox xvfb xauth xdotool x11-utils imagemagick
     fonts-noto-color-emoji fonts-dejavu-core desktop-file-utils appstream man-db lintian)
 apt_bench=(libbenchmark-dev)
+apt_format=(clang-format)
 
 dnf_build=(gcc-c++ make cmake pkgconf-pkg-config qt6-qtbase-devel portaudio-devel fftw-devel
     librsvg2-tools)
@@ -30,34 +33,53 @@ dnf_test=(gtest-devel libX11-devel pulseaudio pulseaudio-utils alsa-plugins-puls
     fluidsynth fluid-soundfont-gm sox xorg-x11-server-Xvfb xorg-x11-xauth xdotool xprop xwininfo
     ImageMagick google-noto-color-emoji-fonts dejavu-sans-fonts desktop-file-utils appstream man-db)
 dnf_bench=(google-benchmark-devel)
+dnf_format=(clang-tools-extra)
 
 pacman_build=(base-devel cmake pkgconf qt6-base portaudio fftw librsvg)
 pacman_test=(gtest libx11 pulseaudio alsa-plugins alsa-utils fluidsynth soundfont-fluid sox
     xorg-server-xvfb xorg-xauth xdotool xorg-xprop xorg-xwininfo imagemagick noto-fonts-emoji ttf-dejavu
     desktop-file-utils appstream man-db)
 pacman_bench=(benchmark)
+pacman_format=(clang)
 
 case "$what" in
-build | test | bench) ;;
+build | test | bench | format) ;;
 *)
-    echo "usage: $0 build|test|bench" >&2
+    echo "usage: $0 build|test|bench|format" >&2
     exit 2
     ;;
 esac
 
-as_root() {
+# install_missing PACKAGES... -- COMMAND...: runs the package manager's
+# COMMAND as root, through sudo, or else says what to run as root.
+install_missing() {
+    local missing=() cmd
+    while [[ $1 != -- ]]; do
+        missing+=("$1")
+        shift
+    done
+    shift
+    cmd=$*
     if [[ $(id -u) -eq 0 ]]; then
-        "$@"
+        echo "Installing: ${missing[*]}"
+        env DEBIAN_FRONTEND=noninteractive sh -c "$cmd"
     elif command -v sudo >/dev/null; then
-        sudo "$@"
+        echo "Installing: ${missing[*]}"
+        sudo env DEBIAN_FRONTEND=noninteractive sh -c "$cmd"
     else
-        echo "install-deps.sh: need root (or sudo) to install: $*" >&2
+        echo "install-deps.sh: these packages are missing: ${missing[*]}" >&2
+        echo "install-deps.sh: run this as root, then try again:" >&2
+        echo "  $cmd" >&2
         exit 1
     fi
 }
 
 pick() { # pick PREFIX: the package list for $what
     local p=$1 list=()
+    if [[ $what == format ]]; then
+        eval "printf '%s\\n' \"\${${p}_format[@]}\""
+        return
+    fi
     eval "list=(\"\${${p}_build[@]}\")"
     if [[ $what == test ]]; then eval "list+=(\"\${${p}_test[@]}\")"; fi
     if [[ $what == bench ]]; then eval "list+=(\"\${${p}_bench[@]}\")"; fi
@@ -71,20 +93,21 @@ if command -v apt-get >/dev/null; then
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     if ((${#missing[@]})); then
-        echo "Installing: ${missing[*]}"
-        as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+        install_missing "${missing[@]}" -- \
+            "apt-get update -qq && apt-get install -y -qq --no-install-recommends ${missing[*]}"
     fi
 elif command -v dnf >/dev/null; then
     mapfile -t wanted < <(pick dnf)
     missing=()
     for p in "${wanted[@]}"; do rpm -q "$p" >/dev/null 2>&1 || missing+=("$p"); done
-    if ((${#missing[@]})); then as_root dnf install -y "${missing[@]}"; fi
+    if ((${#missing[@]})); then install_missing "${missing[@]}" -- "dnf install -y ${missing[*]}"; fi
 elif command -v pacman >/dev/null; then
     mapfile -t wanted < <(pick pacman)
     missing=()
     for p in "${wanted[@]}"; do pacman -Q "$p" >/dev/null 2>&1 || missing+=("$p"); done
-    if ((${#missing[@]})); then as_root pacman -S --needed --noconfirm "${missing[@]}"; fi
+    if ((${#missing[@]})); then
+        install_missing "${missing[@]}" -- "pacman -S --needed --noconfirm ${missing[*]}"
+    fi
 else
     echo "install-deps.sh: no apt-get, dnf or pacman here; install by hand:" >&2
     pick apt >&2

@@ -59,33 +59,29 @@ private slots:
         QVERIFY(scan.devices.isEmpty());
     }
 
-    void unknown_index_is_no_input() {
-        const PortAudioSession pa;
-        QVERIFY(pa.ok());
-        AudioThread worker(Pa_GetDeviceCount());
-        QSignalSpy failed(&worker, &AudioThread::failed);
-        worker.start();
-        QVERIFY(worker.wait(5000));
-        QCOMPARE(failed.size(), 1);
-        QCOMPARE(failed.first().first().toString(),
-                 fault_message(AudioFault::no_input, QStringLiteral("Invalid device")));
+    // A worker on a device index that names no device, and one on the
+    // default input where there is none (-1: CI has neither a sound card nor
+    // a server outside the audio tests), both fail before opening a stream.
+    void missing_device_is_no_input_data() {
+        QTest::addColumn<bool>("default_input");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("unknown index") << false << QStringLiteral("Invalid device");
+        QTest::newRow("no default input") << true << QStringLiteral("no default input device");
     }
-
-    // CI has neither a sound card nor a server outside the audio tests, so
-    // PortAudio's default input is -1 there.
-    void missing_default_input_is_no_input() {
+    void missing_device_is_no_input() {
+        QFETCH(bool, default_input);
+        QFETCH(QString, detail);
         const PortAudioSession pa;
         QVERIFY(pa.ok());
-        if (Pa_GetDefaultInputDevice() != paNoDevice) {
+        if (default_input && Pa_GetDefaultInputDevice() != paNoDevice) {
             QSKIP("this machine has a default input device");
         }
-        AudioThread worker;
+        AudioThread worker(default_input ? std::nullopt : std::optional(Pa_GetDeviceCount()));
         QSignalSpy failed(&worker, &AudioThread::failed);
         worker.start();
         QVERIFY(worker.wait(5000));
         QCOMPARE(failed.size(), 1);
-        QCOMPARE(failed.first().first().toString(),
-                 fault_message(AudioFault::no_input, QStringLiteral("no default input device")));
+        QCOMPARE(failed.first().first().toString(), fault_message(AudioFault::no_input, detail));
     }
 };
 

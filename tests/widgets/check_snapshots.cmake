@@ -16,7 +16,24 @@ if(NOT rc EQUAL 2)
     message(FATAL_ERROR "without a folder the tool should exit with 2, got ${rc}")
 endif()
 
+# --help prints the usage, and is no folder to write into.
 file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+execute_process(COMMAND ${TOOL} --help WORKING_DIRECTORY ${OUT} RESULT_VARIABLE rc
+    OUTPUT_VARIABLE printed ERROR_QUIET)
+if(NOT rc EQUAL 0 OR NOT printed MATCHES "^usage: tonkelo-snapshots DIR")
+    message(FATAL_ERROR "--help should print the usage and exit with 0, got ${rc}: ${printed}")
+endif()
+execute_process(COMMAND ${TOOL} --bogus WORKING_DIRECTORY ${OUT} RESULT_VARIABLE rc
+    OUTPUT_QUIET ERROR_QUIET)
+if(NOT rc EQUAL 2)
+    message(FATAL_ERROR "an unknown option should exit with 2, got ${rc}")
+endif()
+file(GLOB written ${OUT}/*)
+if(written)
+    message(FATAL_ERROR "options were taken for folders: ${written}")
+endif()
+
 execute_process(COMMAND ${TOOL} ${OUT}/nested RESULT_VARIABLE rc OUTPUT_VARIABLE printed)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "tonkelo-snapshots failed with ${rc}")

@@ -232,11 +232,20 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The style the program itself runs with.
     QApplication::setStyle(QStringLiteral("Fusion"));
-    if (argc < 2) {
-        QTextStream(stderr) << "usage: tonkelo-snapshots DIR\n";
+    const QString usage = QStringLiteral(
+        "usage: tonkelo-snapshots DIR\n"
+        "Renders the widgets, the main window and the splash screen into PNG files in DIR,\n"
+        "which is created if need be.\n");
+    const QString path = argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (path == QLatin1String("--help") || path == QLatin1String("-h")) {
+        QTextStream(stdout) << usage;
+        return 0;
+    }
+    // Anything else that looks like an option is one we do not know, not a folder.
+    if (path.isEmpty() || path.startsWith(u'-')) {
+        QTextStream(stderr) << usage;
         return 2;
     }
-    const QString path = QString::fromLocal8Bit(argv[1]);
     if (!QDir().mkpath(path)) {
         QTextStream(stderr) << "cannot create " << path << '\n';
         return 1;
