@@ -95,19 +95,24 @@ void WaveformWidget::paintEvent(QPaintEvent* /*event*/) {
         draw_plate(plate, w, h);
         plate.end();
         _plate_generation = _backdrop->generation();
+        _frame = QImage();
     }
-    QImage shown = _plate.copy();
-    // The stroke is a few large fills: see paint_in_pool.
-    paint_in_pool([this, &shown, w, h] {
-        QPainter frame(&shown);
-        frame.setRenderHint(QPainter::Antialiasing);
-        draw_line(frame, w, h);
-        frame.end();
-    });
+    // Blocks of silence repeat the same points; so would their pixels.
+    if (_frame.isNull() || _frame_data != _data) {
+        _frame = _plate.copy();
+        // The stroke is a few large fills: see paint_in_pool.
+        paint_in_pool([this, w, h] {
+            QPainter frame(&_frame);
+            frame.setRenderHint(QPainter::Antialiasing);
+            draw_line(frame, w, h);
+            frame.end();
+        });
+        _frame_data = _data;
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, shown);
+    painter.drawImage(0, 0, _frame);
     painter.end();
 }
 

@@ -36,9 +36,11 @@ private:
 
     QList<float> _data = QList<float>(MAX_POINTS, 0.0f);
     // Inside a window the plate is drawn once over what lies behind the strip;
-    // each paint strokes the line over a copy of it.
+    // the line is stroked over a copy of it, kept while the points stay the same.
     Backdrop* _backdrop = nullptr;
     QImage _plate;
+    QImage _frame;
+    QList<float> _frame_data;
     quint64 _plate_generation = 0;
 };
 
