@@ -12,6 +12,10 @@
 # one input. When lingot is installed it runs beside them, on an X server of
 # its own, as a yardstick; it listens all the time, so its first state is
 # already one of silence.
+#
+# With SHOTS_DIR=DIR set, the screenshots of each Tonkelo taken in the three
+# states are kept there (idle0.png, silence0.png, tuning0.png for the first
+# build, and so on): the first two must be the same for every build.
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -136,6 +140,9 @@ sleep 2 # the fade-in and the first paints
 
 echo "CPU use, percent of one core, over $span s each ($(nproc) cores here)"
 measure "window shown, capture off"
+for i in $(seq 0 $((tonkelos - 1))); do
+    DISPLAY=${displays[i]} import -window "${windows[i]}" "$work/idle$i.png"
+done
 
 for i in $(seq 0 $((tonkelos - 1))); do
     export DISPLAY=${displays[i]}
@@ -161,6 +168,9 @@ $("$read_out" in-tune "$work/silence$i.png" "$work/tuning$i.png")"
 done
 kill "$player_pid" 2>/dev/null
 player_pid=""
+if [[ -n ${SHOTS_DIR:-} ]]; then
+    mkdir -p "$SHOTS_DIR" && cp "$work"/idle*.png "$work"/silence*.png "$work"/tuning*.png "$SHOTS_DIR"
+fi
 
 for i in $(seq 0 $((tonkelos - 1))); do
     DISPLAY=${displays[i]} "$close_window" "${windows[i]}" >/dev/null

@@ -1,0 +1,138 @@
+// Timings of the display: one meter frame painted into an image, and one pitch
+// block applied to a shown window on the offscreen platform, its repaints
+// included. Part of a paint runs on Qt's pool threads, so the times are wall
+// time, with the CPU time of the whole process beside them. Each is repeated;
+// the median of the repetitions is the figure to quote.
+
+#include "audio/audio_block.h"
+#include "audio/portaudio_session.h"
+#include "widgets/meter_widget.h"
+#include "window/tuner_window.h"
+#include "window/window_style.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QImage>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using namespace tonkelo;
+
+// One application for all display benchmarks, made when the first one runs. It
+// is never destroyed: at exit, after main, Qt's own globals may already be gone.
+void ensure_application() {
+    static int argc = 1;
+    static char name[] = "tonkelo-bench";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance() == nullptr) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        new QApplication(argc, argv);
+        QApplication::setStyle(QStringLiteral("Fusion"));
+    }
+}
+
+// A meter on the card, as in the window.
+struct MeterOnCard {
+    QFrame card;
+    MeterWidget* meter = new MeterWidget;
+    QImage image{380, 200, QImage::Format_ARGB32_Premultiplied};
+
+    MeterOnCard() {
+        card.setStyleSheet(style::card_sheet());
+        auto* layout = new QVBoxLayout(&card);
+        layout->addWidget(meter);
+        card.resize(430, 250);
+        card.show();
+        QApplication::processEvents();
+    }
+    void paint() { meter->render(&image, QPoint(), QRegion(), QWidget::DrawChildren); }
+};
+
+void BM_MeterFrameStill(benchmark::State& state) {
+    ensure_application();
+    MeterOnCard m;
+    m.meter->set_cents(-12);
+    for (int i = 0; i < 400; ++i) {
+        m.meter->_animate();
+    }
+    for (auto _ : state) {
+        m.meter->_animate();
+        m.paint();
+    }
+    benchmark::DoNotOptimize(m.image.constBits());
+}
+
+void BM_MeterFrameSwinging(benchmark::State& state) {
+    ensure_application();
+    MeterOnCard m;
+    int step = 0;
+    for (auto _ : state) {
+        // Every few frames a new deviation, so that the needle never rests.
+        if (step++ % 8 == 0) {
+            m.meter->set_cents(step % 16 == 1 ? 20 : -20);
+        }
+        m.meter->_animate();
+        m.paint();
+    }
+    benchmark::DoNotOptimize(m.image.constBits());
+}
+
+AudioBlock guitar_block(double hz, double phase) {
+    AudioBlock block(2048);
+    for (qsizetype i = 0; i < block.size(); ++i) {
+        const double a = 2.0 * std::numbers::pi * hz * static_cast<double>(i) / 44100.0 + phase;
+        block[i] = static_cast<float>(0.5 * std::sin(a) + 0.2 * std::sin(2.0 * a) +
+                                      0.1 * std::sin(3.0 * a));
+    }
+    return block;
+}
+
+// The read-out of one block and the repaints it asks for: labels, meter goal,
+// string buttons and waveform, in a window shown at its opening size.
+void BM_PitchBlockOnWindow(benchmark::State& state) {
+    ensure_application();
+    const PortAudioSession portaudio;
+    TunerWindow window;
+    window.show();
+    QApplication::processEvents();
+    // Two slightly different A2s, so that texts, needle and line change each block.
+    const AudioBlock blocks[2] = {guitar_block(110.3, 0.0), guitar_block(109.6, 1.0)};
+    const double freqs[2] = {110.3, 109.6};
+    int i = 0;
+    for (auto _ : state) {
+        window._on_pitch(freqs[i % 2], blocks[i % 2]);
+        QApplication::processEvents();
+        ++i;
+    }
+}
+
+constexpr int REPS = 15;
+
+BENCHMARK(BM_MeterFrameStill)
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Repetitions(REPS)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_MeterFrameSwinging)
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Repetitions(REPS)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PitchBlockOnWindow)
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Repetitions(REPS)
+    ->ReportAggregatesOnly(true);
+
+} // namespace
