@@ -218,6 +218,8 @@ void TestTunerWindowAudio::tunes_a_guitar_then_stops() {
              QStringLiteral("Wykrywanie gitary aktywne... Uderz w strunę! 🎸"));
     std::vector<Reading> readings;
     watch(w, readings);
+    // Capturing before the note begins: opening the stream takes its time.
+    wait_for_silence(w);
     play(flat_path);
     QTRY_VERIFY_WITH_TIMEOUT(!playing(), 15000);
     wait_for_silence(w);
