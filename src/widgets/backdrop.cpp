@@ -77,8 +77,18 @@ void Backdrop::drop() {
 bool Backdrop::eventFilter(QObject* watched, QEvent* event) {
     if (changes_backdrop(event->type())) {
         drop();
-        if (watched == _owner && event->type() == QEvent::ParentChange) {
+    }
+    if (watched == _owner) {
+        switch (event->type()) {
+        case QEvent::ParentChange:
+        // A style may clear the attribute when it polishes the widget (Fusion
+        // does for push buttons); these events come after each polish.
+        case QEvent::Show:
+        case QEvent::StyleChange:
             _owner->setAttribute(Qt::WA_OpaquePaintEvent, _owner->parentWidget() != nullptr);
+            break;
+        default:
+            break;
         }
     }
     return QObject::eventFilter(watched, event);
