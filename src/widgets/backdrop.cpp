@@ -64,6 +64,23 @@ void Backdrop::make() {
     ++_generation;
 }
 
+QImage Backdrop::painted_over(const QImage& under, const std::function<void(QPainter&)>& draw) {
+    QImage image = under.copy();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
+    painter.end();
+    return image;
+}
+
+void Backdrop::show(QWidget* owner, const QImage& frame) {
+    QPainter painter(owner);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, frame);
+    painter.end();
+}
+
 void Backdrop::drop() {
     for (const QPointer<QWidget>& w : std::as_const(_watched)) {
         if (w) {

@@ -5,6 +5,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
+class QPainter;
 class QWidget;
 
 namespace tonkelo {
@@ -31,6 +34,11 @@ public:
     const QImage& image();
     // Grows by one each time the pixels are made anew.
     quint64 generation() const { return _generation; }
+
+    // A copy of `under` with `draw` painted over it, antialiased.
+    static QImage painted_over(const QImage& under, const std::function<void(QPainter&)>& draw);
+    // Paints `frame`, made over the owner's backdrop, on the owner: a plain copy.
+    static void show(QWidget* owner, const QImage& frame);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

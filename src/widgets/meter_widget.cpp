@@ -171,33 +171,24 @@ void MeterWidget::paintEvent(QPaintEvent* /*event*/) {
         painter.end();
         return;
     }
+    // Made anew here when it was dropped, which moves its generation on.
     const QImage& backdrop = _backdrop->image();
     if (_scale.isNull() || _scale_generation != _backdrop->generation()) {
-        _scale = backdrop.copy();
-        QPainter scale(&_scale);
-        scale.setRenderHint(QPainter::Antialiasing);
-        draw_scale(scale, g);
-        scale.end();
+        _scale =
+            Backdrop::painted_over(backdrop, [&g](QPainter& painter) { draw_scale(painter, g); });
         _scale_generation = _backdrop->generation();
         _frame = QImage();
     }
     if (_frame.isNull() || _frame_target != _target || _frame_color != color) {
-        _frame = _scale.copy();
         // The needle's glow is a large fill: see paint_in_pool.
         paint_in_pool([this, &g, &color] {
-            QPainter frame(&_frame);
-            frame.setRenderHint(QPainter::Antialiasing);
-            draw_needle(frame, g, color);
-            frame.end();
+            _frame = Backdrop::painted_over(
+                _scale, [this, &g, &color](QPainter& painter) { draw_needle(painter, g, color); });
         });
         _frame_target = _target;
         _frame_color = color;
     }
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, _frame);
-    painter.end();
+    Backdrop::show(this, _frame);
 }
 
 } // namespace tonkelo

@@ -33,6 +33,7 @@ void StringButton::paintEvent(QPaintEvent* /*event*/) {
         painter.end();
         return;
     }
+    // Made anew here when it was dropped, which moves its generation on.
     const QImage& backdrop = _backdrop->image();
     if (_looks_generation != _backdrop->generation()) {
         _looks.fill(QImage());
@@ -40,17 +41,10 @@ void StringButton::paintEvent(QPaintEvent* /*event*/) {
     }
     QImage& shown = _looks[look];
     if (shown.isNull()) {
-        shown = backdrop.copy();
-        QPainter painter(&shown);
-        painter.setRenderHint(QPainter::Antialiasing);
-        draw(painter, look);
-        painter.end();
+        shown = Backdrop::painted_over(backdrop,
+                                       [this, look](QPainter& painter) { draw(painter, look); });
     }
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, shown);
-    painter.end();
+    Backdrop::show(this, shown);
 }
 
 void StringButton::draw(QPainter& painter, Look look) const {

@@ -87,33 +87,24 @@ void WaveformWidget::paintEvent(QPaintEvent* /*event*/) {
         return;
     }
 
+    // Made anew here when it was dropped, which moves its generation on.
     const QImage& backdrop = _backdrop->image();
     if (_plate.isNull() || _plate_generation != _backdrop->generation()) {
-        _plate = backdrop.copy();
-        QPainter plate(&_plate);
-        plate.setRenderHint(QPainter::Antialiasing);
-        draw_plate(plate, w, h);
-        plate.end();
+        _plate = Backdrop::painted_over(backdrop,
+                                        [w, h](QPainter& painter) { draw_plate(painter, w, h); });
         _plate_generation = _backdrop->generation();
         _frame = QImage();
     }
     // Blocks of silence repeat the same points; so would their pixels.
     if (_frame.isNull() || _frame_data != _data) {
-        _frame = _plate.copy();
         // The stroke is a few large fills: see paint_in_pool.
         paint_in_pool([this, w, h] {
-            QPainter frame(&_frame);
-            frame.setRenderHint(QPainter::Antialiasing);
-            draw_line(frame, w, h);
-            frame.end();
+            _frame = Backdrop::painted_over(
+                _plate, [this, w, h](QPainter& painter) { draw_line(painter, w, h); });
         });
         _frame_data = _data;
     }
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, _frame);
-    painter.end();
+    Backdrop::show(this, _frame);
 }
 
 } // namespace tonkelo
