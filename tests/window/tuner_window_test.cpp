@@ -196,9 +196,18 @@ void TestTunerWindow::shown_pixels_follow_resizes() {
             meter->_animate();
         }
     };
+    // The new size and the repaint it asks for both come through the event queue.
     const auto shown = [](TunerWindow& w) {
+        const auto grab = [&w] {
+            return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(
+                QImage::Format_RGB32);
+        };
+        (void)QTest::qWaitFor([&] {
+            QCoreApplication::processEvents();
+            return grab().size() == w.size();
+        });
         QCoreApplication::processEvents();
-        return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        return grab();
     };
     tune(*_w);
     // Qt rasterises a large glyph a shade differently the first time the process
