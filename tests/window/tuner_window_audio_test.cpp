@@ -128,10 +128,12 @@ private:
     // on: results arrive in order, so every earlier one has been shown.
     void wait_for_silence(TunerWindow& w) {
         int taken = 0;
-        const auto counting = connect(w.audio_thread(), &AudioThread::silence, &w,
-                                      [&taken](const AudioBlock&) { ++taken; });
+        // Receives the queued calls; its end drops any still queued, also when
+        // the wait below fails and returns early.
+        QObject counter;
+        connect(w.audio_thread(), &AudioThread::silence, &counter,
+                [&taken](const AudioBlock&) { ++taken; });
         QTRY_VERIFY_WITH_TIMEOUT(taken >= 3, 10000);
-        disconnect(counting);
     }
     // Records the read-out after every result of the current worker.
     void watch(TunerWindow& w, std::vector<Reading>& out);
