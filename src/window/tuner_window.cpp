@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,6 +36,9 @@ namespace {
 // that reported a failure is already on its way out.
 constexpr int STOP_WAIT_MS = 1000;
 constexpr int FAILED_WAIT_MS = 200;
+// A worker notices a stream that stalls; one stuck before its stream runs
+// (opening it on a server that already stands still) is noticed here.
+constexpr int FIRST_RESULT_MS = 5000;
 
 // Replacing a sheet with the text it already has re-polishes the widget for
 // nothing; results arrive 21.5 times a second.
@@ -241,10 +245,20 @@ void TunerWindow::_toggle_audio() {
         const auto while_current = [this, generation = _worker_generation](auto slot) {
             return [this, generation, slot](const auto&... args) {
                 if (generation == _worker_generation) {
+                    _heard_from_worker = true;
                     (this->*slot)(args...);
                 }
             };
         };
+        _heard_from_worker = false;
+        QTimer::singleShot(FIRST_RESULT_MS, this, [this, generation = _worker_generation] {
+            if (generation == _worker_generation && !_heard_from_worker && _audio_thread) {
+                _audio_thread->stop();
+                _on_worker_failed(fault_message(
+                    AudioFault::server_silent,
+                    QStringLiteral("no input for %1 ms after start").arg(FIRST_RESULT_MS)));
+            }
+        });
         connect(_audio_thread.get(), &AudioThread::pitch_detected, this,
                 while_current(&TunerWindow::_on_pitch));
         connect(_audio_thread.get(), &AudioThread::silence, this,

@@ -66,6 +66,8 @@ private:
     // Bumped whenever a worker is let go, so that results it queued before it
     // finished are recognised as stale and dropped.
     quint64 _worker_generation = 0;
+    // Whether the current worker has delivered anything since START.
+    bool _heard_from_worker = false;
     int _locked_string = -1;
 
     QComboBox* _device_combo = nullptr;

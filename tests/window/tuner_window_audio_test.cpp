@@ -103,6 +103,7 @@ private slots:
     void stalled_server_is_reported();
     void stop_and_restart_on_a_stalled_server();
     void closing_on_a_stalled_server_is_prompt();
+    void start_on_a_stalled_server_gives_up();
     void server_death_offers_start_again();
 
 private:
@@ -394,6 +395,38 @@ void TestTunerWindowAudio::closing_on_a_stalled_server_is_prompt() {
     stall.resume();
     QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 10000);
     delete worker.data(); // what the end of the process would have taken
+}
+
+void TestTunerWindowAudio::start_on_a_stalled_server_gives_up() {
+    TunerWindow w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.findChild<QComboBox*>("device_combo")->setCurrentIndex(0);
+    test::ServerStall stall;
+    QVERIFY(stall.stopped());
+
+    // The worker hangs in opening its stream, so it never sees a block.
+    QElapsedTimer clock;
+    clock.start();
+    click_start(w);
+    QPointer<AudioThread> worker = w.audio_thread();
+    QVERIFY(worker);
+    auto* start = w.findChild<QPushButton*>("start_btn");
+    QTRY_COMPARE_WITH_TIMEOUT(start->text(), QStringLiteral("🎸  START — Włącz Gitarę"), 10000);
+    qInfo("START on a stalled server given up after %lld ms", clock.elapsed());
+    QVERIFY(
+        label(w, "status_lbl")
+            ->text()
+            .startsWith("❌ Błąd audio: " + fault_message(AudioFault::server_silent, QString())));
+    QCOMPARE(w.audio_thread(), nullptr);
+
+    stall.resume();
+    QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
+    click_start(w);
+    QSignalSpy silence(w.audio_thread(), &AudioThread::silence);
+    QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 10000);
+    click_start(w);
+    QCOMPARE(w.audio_thread(), nullptr);
 }
 
 void TestTunerWindowAudio::server_death_offers_start_again() {
