@@ -188,7 +188,11 @@ if ((stalled_close)); then
     app_pid=""
     echo "tonkelo ended ${took_ms} ms after the close, status $status"
     ((status == 0)) || fail "tonkelo exited with status $status"
-    ((took_ms < 2000)) || fail "tonkelo took ${took_ms} ms to end on a stalled server"
+    # A sanitizer build scans the whole heap for leaks on its way out, which
+    # on a busy machine is slow work of the sanitizer's, not of the program's.
+    limit_ms=2000
+    [[ -n ${ASAN_OPTIONS:-} ]] && limit_ms=4000
+    ((took_ms < limit_ms)) || fail "tonkelo took ${took_ms} ms to end on a stalled server"
     kill -CONT "$TONKELO_PULSE_PID"
     passed=1
     echo "whole_program: passed"
