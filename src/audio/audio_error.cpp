@@ -27,35 +27,36 @@ AudioFault fault_for(int pa_error) {
     }
 }
 
-QString fault_message(AudioFault fault, const QString& detail) {
-    QString sentence;
+namespace {
+
+QString sentence_for(AudioFault fault) {
     switch (fault) {
     case AudioFault::no_input:
-        sentence = QStringLiteral("nie znaleziono wejścia audio – podłącz gitarę lub wybierz inne "
-                                  "wejście");
-        break;
+        return QStringLiteral("nie znaleziono wejścia audio – podłącz gitarę lub wybierz inne "
+                              "wejście");
     case AudioFault::server_silent:
-        sentence = QStringLiteral("serwer dźwięku nie odpowiada – poczekaj chwilę i kliknij START "
-                                  "ponownie");
-        break;
+        return QStringLiteral("serwer dźwięku nie odpowiada – poczekaj chwilę i kliknij START "
+                              "ponownie");
     case AudioFault::device_lost:
-        sentence = QStringLiteral("nagrywanie zostało przerwane – sprawdź, czy wejście jest "
-                                  "podłączone, i kliknij START");
-        break;
+        return QStringLiteral("nagrywanie zostało przerwane – sprawdź, czy wejście jest "
+                              "podłączone, i kliknij START");
     case AudioFault::device_busy:
-        sentence = QStringLiteral("wejście jest zajęte lub niedostępne – zamknij inne programy "
-                                  "audio albo wybierz inne wejście");
-        break;
+        return QStringLiteral("wejście jest zajęte lub niedostępne – zamknij inne programy "
+                              "audio albo wybierz inne wejście");
     case AudioFault::bad_format:
-        sentence =
-            QStringLiteral("wybrane wejście nie nagrywa w potrzebnym formacie – wybierz inne "
-                           "wejście");
-        break;
+        return QStringLiteral("wybrane wejście nie nagrywa w potrzebnym formacie – wybierz inne "
+                              "wejście");
     case AudioFault::other:
-        sentence = QStringLiteral("nie udało się uruchomić wejścia audio – wybierz inne wejście i "
-                                  "spróbuj ponownie");
         break;
     }
+    return QStringLiteral("nie udało się uruchomić wejścia audio – wybierz inne wejście i "
+                          "spróbuj ponownie");
+}
+
+} // namespace
+
+QString fault_message(AudioFault fault, const QString& detail) {
+    const QString sentence = sentence_for(fault);
     return detail.isEmpty() ? sentence : sentence + QStringLiteral(" (") + detail + u')';
 }
 
