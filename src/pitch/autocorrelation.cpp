@@ -66,9 +66,6 @@ const Plans* plans_for(int log2_size) {
     return &plan_cache[slot];
 }
 
-// The arrays of callers that bring none of their own, one set per thread.
-thread_local DetectorWorkspace thread_workspace;
-
 int log2_size_for(std::size_t n) {
     return std::countr_zero(fft_size_for(2 * n));
 }
@@ -143,8 +140,13 @@ void prepare_autocorrelation(std::size_t shortest, std::size_t longest) {
     }
 }
 
+DetectorWorkspace& thread_workspace() {
+    thread_local DetectorWorkspace workspace;
+    return workspace;
+}
+
 Autocorrelation autocorrelation(std::span<const float> y, double energy) {
-    return autocorrelation(y, energy, thread_workspace);
+    return autocorrelation(y, energy, thread_workspace());
 }
 
 Autocorrelation autocorrelation(std::span<const float> y, double energy,

@@ -37,6 +37,9 @@ Autocorrelation autocorrelation(std::span<const float> y, double energy = -1.0);
 Autocorrelation autocorrelation(std::span<const float> y, double energy,
                                 DetectorWorkspace& workspace);
 
+// The arrays of callers that bring none of their own, one set per thread.
+DetectorWorkspace& thread_workspace();
+
 // Plans the transforms for every y of `shortest` to `longest` samples ahead,
 // so that no such call of autocorrelation plans (which allocates) on its
 // thread.

@@ -48,7 +48,13 @@ Peak climb(const detail::NormalisedAround& around, std::size_t start, std::size_
     return p;
 }
 
-double detect(std::span<const float> buf, int sr, DetectorWorkspace* workspace) {
+} // namespace
+
+double autocorrelate(std::span<const float> buf, int sr) {
+    return autocorrelate(buf, sr, detail::thread_workspace());
+}
+
+double autocorrelate(std::span<const float> buf, int sr, DetectorWorkspace& workspace) {
     const std::size_t count = buf.size();
     if (count == 0 || sr <= 0) {
         return -1.0;
@@ -85,9 +91,7 @@ double detect(std::span<const float> buf, int sr, DetectorWorkspace* workspace) 
         return -1.0;
     }
 
-    const detail::Autocorrelation ac = workspace != nullptr
-                                           ? detail::autocorrelation(y, kept_energy, *workspace)
-                                           : detail::autocorrelation(y, kept_energy);
+    const detail::Autocorrelation ac = detail::autocorrelation(y, kept_energy, workspace);
     // Scaled by a positive constant, which changes no comparison below.
     const std::span<const float> c = ac.values;
     if (c.size() != n) {
@@ -137,16 +141,6 @@ double detect(std::span<const float> buf, int sr, DetectorWorkspace* workspace) 
         return -1.0;
     }
     return static_cast<double>(sr) / period;
-}
-
-} // namespace
-
-double autocorrelate(std::span<const float> buf, int sr) {
-    return detect(buf, sr, nullptr);
-}
-
-double autocorrelate(std::span<const float> buf, int sr, DetectorWorkspace& workspace) {
-    return detect(buf, sr, &workspace);
 }
 
 void prepare_autocorrelate(std::size_t block_length) {
