@@ -74,10 +74,16 @@ QImage Backdrop::painted_over(const QImage& under, const std::function<void(QPai
 }
 
 void Backdrop::show(QWidget* owner, const QImage& frame) {
+    paint_directly(owner, [&frame](QPainter& painter) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, frame);
+    });
+}
+
+void Backdrop::paint_directly(QWidget* owner, const std::function<void(QPainter&)>& draw) {
     QPainter painter(owner);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, frame);
+    draw(painter);
     painter.end();
 }
 

@@ -39,6 +39,9 @@ public:
     static QImage painted_over(const QImage& under, const std::function<void(QPainter&)>& draw);
     // Paints `frame`, made over the owner's backdrop, on the owner: a plain copy.
     static void show(QWidget* owner, const QImage& frame);
+    // Paints `draw` straight onto the owner, antialiased: for an owner without
+    // a parent, which has nothing behind it to keep.
+    static void paint_directly(QWidget* owner, const std::function<void(QPainter&)>& draw);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -164,11 +164,10 @@ void MeterWidget::paintEvent(QPaintEvent* /*event*/) {
     const Geometry g = scale_geometry();
     const QColor color = needle_color();
     if (parentWidget() == nullptr) {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        draw_scale(painter, g);
-        draw_needle(painter, g, color);
-        painter.end();
+        Backdrop::paint_directly(this, [this, &g, &color](QPainter& painter) {
+            draw_scale(painter, g);
+            draw_needle(painter, g, color);
+        });
         return;
     }
     // Made anew here when it was dropped, which moves its generation on.

@@ -27,10 +27,7 @@ void StringButton::paintEvent(QPaintEvent* /*event*/) {
     // The checked look wins over the hovered one.
     const Look look = isChecked() ? CHECKED : underMouse() ? HOVERED : NORMAL;
     if (parentWidget() == nullptr) {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        draw(painter, look);
-        painter.end();
+        Backdrop::paint_directly(this, [this, look](QPainter& painter) { draw(painter, look); });
         return;
     }
     // Made anew here when it was dropped, which moves its generation on.

@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <QString>
 
-class QPainter;
-
 #include <array>
+
+class QPainter;
 
 namespace tonkelo {
 

@@ -36,7 +36,11 @@ void WaveformWidget::set_data(std::span<const float> block) {
     for (std::size_t i = 0; i < n && points.size() < MAX_POINTS; i += step) {
         points.append(block[i]);
     }
-    _data = std::move(points);
+    // Blocks of silence repeat the same points; so would their pixels.
+    if (points != _data) {
+        _data = std::move(points);
+        _frame = QImage();
+    }
     update();
 }
 
@@ -79,11 +83,10 @@ void WaveformWidget::paintEvent(QPaintEvent* /*event*/) {
     const double w = width();
     const double h = height();
     if (parentWidget() == nullptr) {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        draw_plate(painter, w, h);
-        draw_line(painter, w, h);
-        painter.end();
+        Backdrop::paint_directly(this, [this, w, h](QPainter& painter) {
+            draw_plate(painter, w, h);
+            draw_line(painter, w, h);
+        });
         return;
     }
 
@@ -95,14 +98,12 @@ void WaveformWidget::paintEvent(QPaintEvent* /*event*/) {
         _plate_generation = _backdrop->generation();
         _frame = QImage();
     }
-    // Blocks of silence repeat the same points; so would their pixels.
-    if (_frame.isNull() || _frame_data != _data) {
+    if (_frame.isNull()) {
         // The stroke is a few large fills: see paint_in_pool.
         paint_in_pool([this, w, h] {
             _frame = Backdrop::painted_over(
                 _plate, [this, w, h](QPainter& painter) { draw_line(painter, w, h); });
         });
-        _frame_data = _data;
     }
     Backdrop::show(this, _frame);
 }

@@ -36,11 +36,11 @@ private:
 
     QList<float> _data = QList<float>(MAX_POINTS, 0.0f);
     // Inside a window the plate is drawn once over what lies behind the strip;
-    // the line is stroked over a copy of it, kept while the points stay the same.
+    // the line is stroked over a copy of it, kept while the points stay the same
+    // (set_data drops it when they change).
     Backdrop* _backdrop = nullptr;
     QImage _plate;
     QImage _frame;
-    QList<float> _frame_data;
     quint64 _plate_generation = 0;
 };
 
