@@ -69,13 +69,12 @@ QFrame* make_divider(const char* name) {
 
 } // namespace
 
-TunerWindow::TunerWindow(DeviceScan devices, QWidget* parent)
-    : QMainWindow(parent)
-    , _devices(std::move(devices)) {
+TunerWindow::TunerWindow(const DeviceScan& devices, QWidget* parent)
+    : QMainWindow(parent) {
     setWindowTitle(style::WINDOW_TITLE);
     setMinimumSize(520, 680);
     resize(540, 720);
-    _init_ui();
+    _init_ui(devices);
     _fit_height();
 }
 
@@ -98,7 +97,7 @@ bool TunerWindow::capture_stuck() const {
                        [](const auto& worker) { return worker->isRunning(); });
 }
 
-void TunerWindow::_init_ui() {
+void TunerWindow::_init_ui(const DeviceScan& devices) {
     setStyleSheet(style::window_sheet());
 
     auto* central = new QWidget;
@@ -114,7 +113,7 @@ void TunerWindow::_init_ui() {
     _device_combo = new QComboBox;
     _device_combo->setObjectName("device_combo");
     _device_combo->setFixedWidth(200);
-    _populate_devices();
+    _populate_devices(devices);
     topbar->addWidget(_device_combo);
     root->addLayout(topbar);
 
@@ -214,9 +213,9 @@ void TunerWindow::_fit_height() {
     resize(width(), std::min(std::max(height(), needed), screen_height));
 }
 
-void TunerWindow::_populate_devices() {
+void TunerWindow::_populate_devices(const DeviceScan& devices) {
     _device_combo->clear();
-    const DeviceEntries list = device_entries(_devices);
+    const DeviceEntries list = device_entries(devices);
     for (const DeviceEntry& entry : list.entries) {
         _device_combo->addItem(entry.text, entry.data);
     }

@@ -29,7 +29,7 @@ class TunerWindow : public QMainWindow {
 public:
     // `devices` fills the device list; without it the list holds only the
     // default input.
-    explicit TunerWindow(DeviceScan devices = {}, QWidget* parent = nullptr);
+    explicit TunerWindow(const DeviceScan& devices = {}, QWidget* parent = nullptr);
     ~TunerWindow() override;
 
     AudioThread* audio_thread() const { return _audio_thread.get(); }
@@ -49,17 +49,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void _init_ui();
+    void _init_ui(const DeviceScan& devices);
     // Opens tall enough for the whole layout, as far as the screen allows.
     void _fit_height();
-    void _populate_devices();
+    void _populate_devices(const DeviceScan& devices);
     void _on_worker_failed(const QString& message);
     // Waits up to `wait_ms` for the worker's thread to end, then lets the
     // worker go: destroyed at once if it has ended, else once it ends.
     void _release_worker(int wait_ms);
     void _show_stopped_controls(const QString& status);
 
-    DeviceScan _devices;
     std::unique_ptr<AudioThread> _audio_thread;
     // Workers let go while still running; never destroyed before they end.
     std::vector<std::unique_ptr<AudioThread>> _stuck_workers;
