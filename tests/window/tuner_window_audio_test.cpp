@@ -227,12 +227,15 @@ void TestTunerWindowAudio::tunes_a_guitar_then_stops() {
     QTRY_VERIFY_WITH_TIMEOUT(!playing(), 15000);
     wait_for_silence(w);
 
-    // One reading for every block that carries the note's pitch.
+    // One reading for every block that carries the note's pitch. The capture
+    // starts at any of 2048 alignments; the 16 sampled here can miss the narrow
+    // ranges of them that give one pitched block fewer (in every alignment,
+    // never more than one fewer).
     const std::size_t pitched = fewest_pitched_blocks(flat);
     qInfo("%zu pitched blocks at the least", pitched);
     QVERIFY2(pitched >= 30, qPrintable(QString::number(pitched)));
     QVERIFY2(
-        readings.size() >= pitched,
+        readings.size() + 1 >= pitched,
         qPrintable(QString("%1 readings, %2 pitched blocks").arg(readings.size()).arg(pitched)));
     std::vector<int> shown;
     std::vector<QString> looks;
