@@ -5,6 +5,7 @@
 // the median of the repetitions is the figure to quote.
 
 #include "audio/audio_block.h"
+#include "audio/capture_format.h"
 #include "audio/portaudio_session.h"
 #include "widgets/meter_widget.h"
 #include "window/tuner_window.h"
@@ -86,9 +87,9 @@ void BM_MeterFrameSwinging(benchmark::State& state) {
 }
 
 AudioBlock guitar_block(double hz, double phase) {
-    AudioBlock block(2048);
+    AudioBlock block(BUFFER_FRAMES);
     for (qsizetype i = 0; i < block.size(); ++i) {
-        const double a = 2.0 * std::numbers::pi * hz * static_cast<double>(i) / 44100.0 + phase;
+        const double a = 2.0 * std::numbers::pi * hz * static_cast<double>(i) / SAMPLE_RATE + phase;
         block[i] = static_cast<float>(0.5 * std::sin(a) + 0.2 * std::sin(2.0 * a) +
                                       0.1 * std::sin(3.0 * a));
     }
