@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,6 +40,27 @@ constexpr int FAILED_WAIT_MS = 200;
 // A worker notices a stream that stalls; one stuck before its stream runs
 // (opening it on a server that already stands still) is noticed here.
 constexpr int FIRST_RESULT_MS = 5000;
+
+// The size the window opens at and the least it may be, where its layout
+// needs no more.
+constexpr QSize NOMINAL_SIZE(540, 720);
+constexpr QSize NOMINAL_MINIMUM(520, 680);
+// Room for a window manager's title bar and borders. The frame is unknown
+// until the window is shown, so that of a common desktop is assumed.
+constexpr int FRAME_ALLOWANCE = 40;
+// Empty room kept above and below the note's capitals in the compact form.
+constexpr int NOTE_TRIM_ROOM = 6;
+
+// Sets a layout's own spacing, and that of the layouts in it, to what they
+// now inherit, so that a change of its parent's spacing leaves them alone.
+void pin_spacing(QLayout* layout) {
+    layout->setSpacing(layout->spacing());
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QLayout* inner = layout->itemAt(i)->layout()) {
+            pin_spacing(inner);
+        }
+    }
+}
 
 // Replacing a sheet with the text it already has re-polishes the widget for
 // nothing; results arrive 21.5 times a second.
@@ -72,10 +94,10 @@ QFrame* make_divider(const char* name) {
 TunerWindow::TunerWindow(const DeviceScan& devices, QWidget* parent)
     : QMainWindow(parent) {
     setWindowTitle(style::WINDOW_TITLE);
-    setMinimumSize(520, 680);
-    resize(540, 720);
+    setMinimumSize(NOMINAL_MINIMUM);
+    resize(NOMINAL_SIZE);
     _init_ui(devices);
-    _fit_height();
+    _fit_to_screen();
 }
 
 TunerWindow::~TunerWindow() {
@@ -202,15 +224,55 @@ void TunerWindow::_init_ui(const DeviceScan& devices) {
     root->addWidget(_start_btn);
 }
 
-void TunerWindow::_fit_height() {
-    // The contents' own minimum heights add up to more than the nominal 720, and
-    // a window minimum below them squeezes the rows over one another. Ask the
-    // built layout rather than a constant, so another font or scale still fits.
-    ensurePolished(); // the sheets' font sizes decide the labels' heights
-    const int needed = minimumSizeHint().height();
-    const int screen_height = screen()->availableGeometry().height();
-    setMinimumHeight(std::min(std::max(minimumHeight(), needed), screen_height));
-    resize(width(), std::min(std::max(height(), needed), screen_height));
+void TunerWindow::_fit_to_screen() {
+    // The sheets' font sizes decide the labels' heights.
+    ensurePolished();
+    const int room = screen()->availableGeometry().height() - FRAME_ALLOWANCE;
+    if (minimumSizeHint().height() > room) {
+        _apply_form(style::COMPACT_LAYOUT);
+        _compact = true;
+    }
+    // What the layout needs, not a constant, so that another font or scale
+    // still fits; a window smaller than that would squeeze its rows together.
+    const QSize needed = minimumSizeHint();
+    const int least_height =
+        _compact ? needed.height() : std::max(NOMINAL_MINIMUM.height(), needed.height());
+    setMinimumSize(std::max(NOMINAL_MINIMUM.width(), needed.width()), least_height);
+    // Room a compact window had to spare would only stretch its labels' boxes.
+    const int open_height = _compact ? least_height : std::max(NOMINAL_SIZE.height(), least_height);
+    resize(std::max(NOMINAL_SIZE.width(), minimumWidth()), open_height);
+}
+
+void TunerWindow::_apply_form(const style::LayoutForm& form) {
+    auto* root = centralWidget()->layout();
+    auto* card = findChild<QFrame*>(QStringLiteral("card"));
+    auto* card_layout = card->layout();
+    // Only the room between rows gives: the rows keep their own gaps.
+    for (QLayout* layout : {root, card_layout}) {
+        for (int i = 0; i < layout->count(); ++i) {
+            if (QLayout* row = layout->itemAt(i)->layout()) {
+                pin_spacing(row);
+            }
+        }
+    }
+    const QMargins outer = root->contentsMargins();
+    root->setContentsMargins(outer.left(), form.root_margin_v, outer.right(), form.root_margin_v);
+    root->setSpacing(form.root_spacing);
+    const QMargins inner = card_layout->contentsMargins();
+    card_layout->setContentsMargins(inner.left(), form.card_margin_v, inner.right(),
+                                    form.card_margin_v);
+    card_layout->setSpacing(form.card_spacing);
+    if (form.trim_note) {
+        // The note's line box leaves room for accents and descenders, which
+        // note names never have.
+        const QFontMetrics metrics(_note_lbl->font());
+        _note_lbl->setFixedHeight(metrics.capHeight() + 2 * NOTE_TRIM_ROOM +
+                                  2 * _note_lbl->frameWidth());
+    }
+    // Drop the size hints cached up the tree now rather than at the next
+    // layout pass, so that the window's minimum can be read at once.
+    card->updateGeometry();
+    centralWidget()->updateGeometry();
 }
 
 void TunerWindow::_populate_devices(const DeviceScan& devices) {

@@ -20,6 +20,9 @@ class AudioThread;
 class MeterWidget;
 class StringButton;
 class WaveformWidget;
+namespace style {
+struct LayoutForm;
+}
 
 // The tuner's main window: device list, read-out, meter, string buttons,
 // waveform and the start button. Owns at most one capture worker.
@@ -37,6 +40,8 @@ public:
     // library (its server stalled), so that neither can be shut down now.
     bool capture_stuck() const;
     int locked_string() const { return _locked_string; }
+    // Whether the compact form of the layout is in use (a short screen).
+    bool compact() const { return _compact; }
 
 public slots:
     void _toggle_audio();
@@ -50,8 +55,10 @@ protected:
 
 private:
     void _init_ui(const DeviceScan& devices);
-    // Opens tall enough for the whole layout, as far as the screen allows.
-    void _fit_height();
+    // Chooses the layout's form for the screen's work area, then the least
+    // and the opening size from what that form needs.
+    void _fit_to_screen();
+    void _apply_form(const style::LayoutForm& form);
     void _populate_devices(const DeviceScan& devices);
     void _on_worker_failed(const QString& message);
     // Waits up to `wait_ms` for the worker's thread to end, then lets the
@@ -68,6 +75,7 @@ private:
     // Whether the current worker has delivered anything since START.
     bool _heard_from_worker = false;
     int _locked_string = -1;
+    bool _compact = false;
 
     QComboBox* _device_combo = nullptr;
     QLabel* _status_dot = nullptr;

@@ -12,9 +12,11 @@
 #include "window/tuner_window.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
@@ -49,6 +51,7 @@ private slots:
     void layout_sizes_and_texts();
     void opening_size_holds_the_layout();
     void window_lies_on_screen();
+    void pieces_stay_apart();
     void shown_pixels_follow_resizes();
     void verdict_bands_data();
     void verdict_bands();
@@ -128,57 +131,94 @@ void TestTunerWindow::layout_sizes_and_texts() {
     QVERIFY(freq->x() > label("note_lbl")->geometry().right());
 }
 
-// Run on a screen tall enough for the whole layout (see CMakeLists.txt).
+// Run on a screen tall enough for the whole layout (see CMakeLists.txt): the
+// window keeps every size, margin and spacing it is designed with.
 void TestTunerWindow::opening_size_holds_the_layout() {
+    QVERIFY(!_w->compact());
     const int needed = _w->minimumSizeHint().height();
     QVERIFY(needed <= _w->screen()->availableGeometry().height());
     QCOMPARE(_w->height(), std::max(720, needed));
     QCOMPARE(_w->minimumHeight(), std::max(680, needed));
+    auto* root = _w->centralWidget()->layout();
+    QCOMPARE(root->contentsMargins(), QMargins(20, 20, 20, 20));
+    QCOMPARE(root->spacing(), 14);
+    auto* card_layout = _w->findChild<QFrame*>("card")->layout();
+    QCOMPARE(card_layout->contentsMargins(), QMargins(24, 20, 24, 20));
+    QCOMPARE(card_layout->spacing(), 12);
+    QCOMPARE(label("note_lbl")->height(), label("note_lbl")->sizeHint().height());
+}
 
-    // No two pieces of the card overlap, and each stands inside the card.
-    auto* card = _w->findChild<QFrame*>("card");
-    const QList<QWidget*> parts = card->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    QVERIFY(parts.size() >= 17);
-    QStringList overlaps;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        QVERIFY2(card->rect().contains(parts[i]->geometry()), qPrintable(parts[i]->objectName()));
-        for (qsizetype j = i + 1; j < parts.size(); ++j) {
-            const QRect common = parts[i]->geometry() & parts[j]->geometry();
-            if (!common.isEmpty()) {
-                overlaps << QStringLiteral("%1/%2: %3x%4")
-                                .arg(parts[i]->objectName(), parts[j]->objectName())
-                                .arg(common.width())
-                                .arg(common.height());
-            }
-        }
-    }
-    QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(", ")));
-
-    // The meter keeps the size its scale and its five tick labels are drawn for.
-    auto* meter = _w->findChild<MeterWidget*>("meter");
-    QVERIFY(meter->width() >= meter->minimumWidth());
-    QVERIFY(meter->height() >= meter->minimumHeight());
-
-    // Card and START stand apart, START wholly inside the window.
+// Run on every screen of the table in CMakeLists.txt.
+void TestTunerWindow::window_lies_on_screen() {
+    const QRect screen = _w->screen()->availableGeometry();
+    const auto where = [&] {
+        return qPrintable(QStringLiteral("window %1,%2 %3x%4 (least %5x%6) on a %7x%8 screen")
+                              .arg(_w->frameGeometry().x())
+                              .arg(_w->frameGeometry().y())
+                              .arg(_w->frameGeometry().width())
+                              .arg(_w->frameGeometry().height())
+                              .arg(_w->minimumWidth())
+                              .arg(_w->minimumHeight())
+                              .arg(screen.width())
+                              .arg(screen.height()));
+    };
+    QVERIFY2(screen.contains(_w->frameGeometry()), where());
+    QVERIFY2(_w->minimumHeight() <= screen.height(), where());
     auto* start = _w->findChild<QPushButton*>("start_btn");
-    QVERIFY(!card->geometry().intersects(start->geometry()));
     QVERIFY(_w->rect().contains(start->geometry()));
 }
 
-// Also run on a screen too short for the layout (see CMakeLists.txt).
-void TestTunerWindow::window_lies_on_screen() {
-    const QRect screen = _w->screen()->availableGeometry();
-    QVERIFY2(screen.contains(_w->frameGeometry()),
-             qPrintable(QStringLiteral("window %1,%2 %3x%4 on a %5x%6 screen")
-                            .arg(_w->frameGeometry().x())
-                            .arg(_w->frameGeometry().y())
-                            .arg(_w->frameGeometry().width())
-                            .arg(_w->frameGeometry().height())
-                            .arg(screen.width())
-                            .arg(screen.height())));
-    QVERIFY(_w->minimumHeight() <= screen.height());
+// Run on every screen of the table: at the opening size and at the least the
+// window may be made, no two pieces of the card overlap and none is cut.
+void TestTunerWindow::pieces_stay_apart() {
+    auto* card = _w->findChild<QFrame*>("card");
     auto* start = _w->findChild<QPushButton*>("start_btn");
-    QVERIFY(_w->rect().contains(start->geometry()));
+    auto* meter = _w->findChild<MeterWidget*>("meter");
+    QLabel* note = label("note_lbl");
+    for (const QSize size : {_w->size(), _w->minimumSize()}) {
+        _w->resize(size);
+        QTRY_COMPARE(_w->size(), size);
+        QCoreApplication::processEvents();
+        const QString at = QStringLiteral(" at %1x%2").arg(size.width()).arg(size.height());
+
+        const QList<QWidget*> parts = card->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        QVERIFY(parts.size() >= 17);
+        QStringList faults;
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (!card->contentsRect().contains(parts[i]->geometry())) {
+                faults << parts[i]->objectName() + QStringLiteral(" leaves the card");
+            }
+            for (qsizetype j = i + 1; j < parts.size(); ++j) {
+                const QRect common = parts[i]->geometry() & parts[j]->geometry();
+                if (!common.isEmpty()) {
+                    faults << QStringLiteral("%1/%2: %3x%4")
+                                  .arg(parts[i]->objectName(), parts[j]->objectName())
+                                  .arg(common.width())
+                                  .arg(common.height());
+                }
+            }
+            // Every label shows its whole text; the note's capitals are all it shows.
+            auto* text = qobject_cast<QLabel*>(parts[i]);
+            const int least = text == note
+                                  ? QFontMetrics(note->font()).capHeight() + 2 * note->frameWidth()
+                              : text ? text->minimumSizeHint().height()
+                                     : parts[i]->minimumHeight();
+            if (parts[i]->height() < least) {
+                faults << QStringLiteral("%1 cut to %2 px of %3")
+                              .arg(parts[i]->objectName())
+                              .arg(parts[i]->height())
+                              .arg(least);
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(", ") + at));
+
+        // The meter keeps the size its scale and its five tick labels are drawn for.
+        QVERIFY2(meter->width() >= meter->minimumWidth(), qPrintable(at));
+        QVERIFY2(meter->height() >= meter->minimumHeight(), qPrintable(at));
+        // Card and START stand apart, START wholly inside the window.
+        QVERIFY2(!card->geometry().intersects(start->geometry()), qPrintable(at));
+        QVERIFY2(_w->rect().contains(start->geometry()), qPrintable(at));
+    }
 }
 
 // What the window shows after each step of a resize sequence is what a window
