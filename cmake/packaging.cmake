@@ -17,12 +17,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TONKELO_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
-# The libraries come from the binary; Qt's platform plugins are loaded at run
-# time, so dpkg-shlibdeps cannot see them.
+# The libraries come from the binary. Qt's platform plugins are loaded at run
+# time, so dpkg-shlibdeps cannot see them: the X11 one comes with libqt6gui6
+# (libqt6gui6t64 on Debian 13), which the binary needs anyway. Native Wayland
+# needs qt6-wayland; without it Qt runs on Xwayland.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # The note names and the splash's title are drawn with colour emoji.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji, qt6-wayland")
 # The summary comes first, from CPACK_PACKAGE_DESCRIPTION_SUMMARY.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tonkelo is a desktop tuner for the six strings of a guitar in standard E
 tuning (E2 A2 D3 G3 B3 E4). It listens to one audio input (a line input, a

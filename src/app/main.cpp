@@ -1,3 +1,4 @@
+#include "app/display_check.h"
 #include "app/splash_screen.h"
 #include "app/startup.h"
 #include "audio/device_scan.h"
@@ -5,46 +6,18 @@
 #include "window/tuner_window.h"
 
 #include <QApplication>
-#include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-
-namespace {
-
-// On X11 and Wayland desktops Qt aborts with a core dump when it finds no
-// display; a plain message saying what to do is kinder.
-bool display_missing(int argc, char** argv) {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") ||
-        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-        !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        return false;
-    }
-    // A platform named on the command line (say -platform offscreen) needs none.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) {
-            return false;
-        }
-    }
-    return true;
-#else
-    (void)argc;
-    (void)argv;
-    return false;
-#endif
-}
-
-} // namespace
+#include <string>
 
 int main(int argc, char* argv[]) {
     using namespace tonkelo;
 
-    if (display_missing(argc, argv)) {
-        std::fputs("tonkelo: no display found (DISPLAY and WAYLAND_DISPLAY are unset); run it "
-                   "from a desktop session, or headless with: xvfb-run tonkelo\n",
-                   stderr);
+    // Qt aborts with a core dump when it reaches no display; a plain line
+    // saying what to do is kinder.
+    if (const std::string problem = display_problem(argc, argv); !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
         return 1;
     }
 

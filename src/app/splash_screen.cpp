@@ -34,6 +34,8 @@ SplashScreen::SplashScreen(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(500, 340);
 
+    // X11 places the window here; Wayland leaves placement to the compositor
+    // and ignores the move.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QPoint centre = screen->geometry().center();
         move(centre.x() - width() / 2, centre.y() - height() / 2);

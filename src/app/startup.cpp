@@ -3,6 +3,8 @@
 #include "app/app_identity.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QMainWindow>
 #include <QTimer>
 #include <QWidget>
 
@@ -17,22 +19,68 @@ std::unique_ptr<QApplication> create_application(int& argc, char** argv) {
     return app;
 }
 
+FadeMethod fade_method_for(const QString& platform) {
+    // The platforms whose windows take an opacity; the others warn on every
+    // change and show the window opaque.
+    for (const char* name : {"xcb", "windows", "cocoa"}) {
+        if (platform == QLatin1String(name)) {
+            return FadeMethod::window_opacity;
+        }
+    }
+    return FadeMethod::content_opacity;
+}
+
 Startup::Startup(QWidget* main_window, QObject* parent)
+    : Startup(main_window, fade_method_for(QGuiApplication::platformName()), parent) {}
+
+Startup::Startup(QWidget* main_window, FadeMethod method, QObject* parent)
     : QObject(parent)
-    , _main_window(main_window) {}
+    , _main_window(main_window)
+    , _method(method) {}
+
+double Startup::opacity() const {
+    if (_method == FadeMethod::window_opacity) {
+        return _main_window->windowOpacity();
+    }
+    return _effect ? _effect->opacity() : 1.0;
+}
+
+void Startup::_set_opacity(double opacity) {
+    if (_method == FadeMethod::window_opacity) {
+        _main_window->setWindowOpacity(opacity);
+        return;
+    }
+    if (!_effect) {
+        // The central widget covers the whole window; the window itself keeps
+        // painting its background beneath.
+        _faded = _main_window;
+        if (auto* main = qobject_cast<QMainWindow*>(_main_window); main && main->centralWidget()) {
+            _faded = main->centralWidget();
+        }
+        _effect = new QGraphicsOpacityEffect;
+        _faded->setGraphicsEffect(_effect);
+    }
+    _effect->setOpacity(opacity);
+    if (opacity >= 1.0) {
+        // An effect paints through an offscreen copy on every repaint: drop it
+        // once it has nothing left to do.
+        _faded->setGraphicsEffect(nullptr);
+        _effect = nullptr;
+    }
+}
 
 void Startup::on_splash_done() {
     _main_window->show();
-    _main_window->setWindowOpacity(0.0);
+    _set_opacity(0.0);
     QTimer::singleShot(16, this, &Startup::_fade);
 }
 
 void Startup::_fade() {
     // The window stores its opacity in 1/255 steps, so each step starts from
     // what it reports rather than from a count of our own.
-    const double opacity = _main_window->windowOpacity();
-    if (opacity < 1.0) {
-        _main_window->setWindowOpacity(std::min(1.0, opacity + 0.08));
+    const double current = opacity();
+    if (current < 1.0) {
+        _set_opacity(std::min(1.0, current + 0.08));
         QTimer::singleShot(16, this, &Startup::_fade);
     }
 }

@@ -2,11 +2,16 @@
 #include "stepped_splash.h"
 
 #include <QElapsedTimer>
+#include <QGraphicsEffect>
+#include <QLabel>
+#include <QMainWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 
 #include <vector>
+
+Q_DECLARE_METATYPE(tonkelo::FadeMethod)
 
 using namespace tonkelo;
 
@@ -18,14 +23,30 @@ public:
     using Startup::Startup;
 };
 
-// The offscreen platform warns on every opacity change; the stored value is
-// all these tests read, so the warning is only noise.
+// The offscreen platform warns on every change of window opacity; the stored
+// value is all the window-opacity runs read, so the warning is only noise
+// there. The content fade must cause none: they are counted.
 QtMessageHandler previous_handler = nullptr;
-void drop_opacity_warnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (previous_handler &&
-        !text.contains(QLatin1String("does not support setting window opacity"))) {
+int opacity_warnings = 0;
+void count_opacity_warnings(QtMsgType type, const QMessageLogContext& context,
+                            const QString& text) {
+    if (text.contains(QLatin1String("does not support setting window opacity"))) {
+        ++opacity_warnings;
+    } else if (previous_handler) {
         previous_handler(type, context, text);
     }
+}
+
+// A main window as the program has one: everything inside a central widget.
+class FakeMainWindow : public QMainWindow {
+public:
+    FakeMainWindow() { setCentralWidget(new QLabel(QStringLiteral("treść"))); }
+};
+
+void add_methods() {
+    QTest::addColumn<FadeMethod>("method");
+    QTest::newRow("window opacity") << FadeMethod::window_opacity;
+    QTest::newRow("content opacity") << FadeMethod::content_opacity;
 }
 
 // The window keeps its opacity in 1/255 steps, so a step of 0.08 reads back
@@ -38,13 +59,38 @@ class StartupTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { previous_handler = qInstallMessageHandler(drop_opacity_warnings); }
+    void initTestCase() { previous_handler = qInstallMessageHandler(count_opacity_warnings); }
+    void init() { opacity_warnings = 0; }
+    void cleanup() {
+        QFETCH(FadeMethod, method);
+        if (method == FadeMethod::content_opacity) {
+            QCOMPARE(opacity_warnings, 0);
+        }
+    }
 
+    void platforms_without_window_opacity_fade_the_contents() {
+        QCOMPARE(fade_method_for(QStringLiteral("xcb")), FadeMethod::window_opacity);
+        QCOMPARE(fade_method_for(QStringLiteral("windows")), FadeMethod::window_opacity);
+        QCOMPARE(fade_method_for(QStringLiteral("cocoa")), FadeMethod::window_opacity);
+        for (const char* name : {"wayland", "wayland-egl", "offscreen", "eglfs", "vnc"}) {
+            QCOMPARE(fade_method_for(QLatin1String(name)), FadeMethod::content_opacity);
+        }
+        // These tests run offscreen: the program's own choice is the content fade.
+        FakeMainWindow window;
+        QCOMPARE(Startup(&window).fade_method(), FadeMethod::content_opacity);
+    }
+    void platforms_without_window_opacity_fade_the_contents_data() {
+        QTest::addColumn<FadeMethod>("method");
+        QTest::newRow("") << FadeMethod::content_opacity;
+    }
+
+    void main_window_is_shown_by_done_before_the_splash_closes_data() { add_methods(); }
     void main_window_is_shown_by_done_before_the_splash_closes() {
-        QWidget window;
+        QFETCH(FadeMethod, method);
+        FakeMainWindow window;
         SteppedSplash splash;
         splash.show();
-        SteppedStartup startup(&window);
+        SteppedStartup startup(&window, method);
         connect(&splash, &SplashScreen::done, &startup, &Startup::on_splash_done);
 
         bool window_visible = false;
@@ -53,7 +99,7 @@ private slots:
         connect(&splash, &SplashScreen::done, this, [&] {
             window_visible = window.isVisible();
             splash_visible = splash.isVisible();
-            opacity = window.windowOpacity();
+            opacity = startup.opacity();
         });
 
         splash.fade_in_fully();
@@ -74,17 +120,30 @@ private slots:
         QVERIFY(!splash.isVisible());
     }
 
+    void fade_rises_by_008_to_exactly_one_data() { add_methods(); }
     void fade_rises_by_008_to_exactly_one() {
-        QWidget window;
-        SteppedStartup startup(&window);
+        QFETCH(FadeMethod, method);
+        FakeMainWindow window;
+        SteppedStartup startup(&window, method);
         startup.on_splash_done();
         QVERIFY(window.isVisible());
-        QCOMPARE(window.windowOpacity(), 0.0);
+        QCOMPARE(startup.opacity(), 0.0);
+        QWidget* content = window.centralWidget();
+        if (method == FadeMethod::content_opacity) {
+            // The contents fade; the window itself stays opaque throughout.
+            QVERIFY(content->graphicsEffect());
+            QCOMPARE(window.windowOpacity(), 1.0);
+        }
 
-        std::vector<double> levels{window.windowOpacity()};
+        std::vector<double> levels{startup.opacity()};
         while (levels.back() < 1.0 && levels.size() < 40) {
             startup._fade();
-            levels.push_back(window.windowOpacity());
+            levels.push_back(startup.opacity());
+            if (method == FadeMethod::content_opacity) {
+                QCOMPARE(window.windowOpacity(), 1.0);
+                // The effect goes as soon as it has nothing left to do.
+                QCOMPARE(content->graphicsEffect() == nullptr, levels.back() >= 1.0);
+            }
         }
         QCOMPARE(levels.size(), std::size_t{14}); // 0.0 and 13 raising steps
         QCOMPARE(levels.back(), 1.0);
@@ -95,15 +154,19 @@ private slots:
         }
 
         startup._fade();
+        QCOMPARE(startup.opacity(), 1.0);
         QCOMPARE(window.windowOpacity(), 1.0);
+        QVERIFY(!content->graphicsEffect());
     }
 
     void full_opacity_ends_the_timer_chain() {
+        // (Window opacity alone: the content fade has no level to set from
+        // outside, and reads 1.0 whenever it is not fading.)
         // A step below full opacity keeps the chain going on its own.
         {
             QWidget window;
             window.show();
-            SteppedStartup startup(&window);
+            SteppedStartup startup(&window, FadeMethod::window_opacity);
             window.setWindowOpacity(0.5);
             startup._fade();
             const double raised = window.windowOpacity();
@@ -118,7 +181,7 @@ private slots:
         QWidget window;
         window.show();
         window.setWindowOpacity(1.0);
-        SteppedStartup startup(&window);
+        SteppedStartup startup(&window, FadeMethod::window_opacity);
         startup._fade();
         QCOMPARE(window.windowOpacity(), 1.0);
         window.setWindowOpacity(0.5);
@@ -126,13 +189,19 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(window.windowOpacity(), lowered);
     }
+    void full_opacity_ends_the_timer_chain_data() {
+        QTest::addColumn<FadeMethod>("method");
+        QTest::newRow("") << FadeMethod::window_opacity;
+    }
 
     // Runs on the real clock: about 3.1 s of splash and 0.21 s of fade.
+    void real_start_up_hands_over_and_fades_in_data() { add_methods(); }
     void real_start_up_hands_over_and_fades_in() {
-        QWidget window;
+        QFETCH(FadeMethod, method);
+        FakeMainWindow window;
         SplashScreen splash;
         splash.show();
-        Startup startup(&window);
+        Startup startup(&window, method);
         connect(&splash, &SplashScreen::done, &startup, &Startup::on_splash_done);
         QSignalSpy done(&splash, &SplashScreen::done);
         // Timed from the hand-over itself, not from when this loop sees it.
@@ -149,10 +218,10 @@ private slots:
         QCOMPARE(done.count(), 1);
         QVERIFY(window.isVisible());
 
-        double last = window.windowOpacity();
+        double last = startup.opacity();
         while (last < 1.0 && since_done.elapsed() < 10000) {
             QTest::qWait(1);
-            const double now = window.windowOpacity();
+            const double now = startup.opacity();
             QVERIFY(now >= last);
             QVERIFY(now <= 1.0);
             last = now;

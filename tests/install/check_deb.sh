@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a finished build, as `make deb` does, and
 # checks it: the file name, the control fields (the Depends that
-# dpkg-shlibdeps computed must name Qt 6, PortAudio and FFTW), exactly the
+# dpkg-shlibdeps computed must name Qt 6, PortAudio and FFTW and nothing the
+# program does not link; the Recommends bring native Wayland and the emoji
+# font), exactly the
 # installed files plus Debian's copyright and changelog, and, where lintian
 # is installed, no lintian errors. Exits 77 (skipped) without dpkg.
 #
@@ -62,9 +64,18 @@ need() { # need WHAT REGEX
 need "Qt 6 Widgets" 'libqt6widgets6(t64)?'
 need "Qt 6 Gui" 'libqt6gui6(t64)?'
 need "Qt 6 Core" 'libqt6core6(t64)?'
-need "Qt 6 platform plugins" 'qt6-qpa-plugins'
 need PortAudio 'libportaudio2'
 need FFTW 'libfftw3-(single|double)3'
+# Only libraries the program links: the X11 platform plugin comes with Qt Gui.
+others=$(grep -Evx 'libc6|libgcc-s1|libstdc\+\+6|libqt6(core|gui|widgets)6(t64)?|libportaudio2|libfftw3-(single|double)3' <<<"$names")
+[[ -z $others ]] || fail "Depends names more than the program links: $others"
+
+recommends=$(field Recommends)
+echo "Recommends: $recommends"
+for wanted in qt6-wayland fonts-noto-color-emoji; do
+    tr ',' '\n' <<<"$recommends" | sed 's/^ *//; s/ *$//' | grep -qx "$wanted" ||
+        fail "Recommends names no $wanted"
+done
 
 # The files, and nothing else: no tests, tools or benchmarks.
 dpkg-deb -c "$deb" >"$work/contents"
@@ -89,6 +100,12 @@ if command -v lintian >/dev/null; then
 else
     echo "no lintian here: its checks were skipped"
 fi
+
+# With TONKELO_DEB_ROOTS set (Debian roots made by debootstrap, as root), the
+# package is installed into each, Recommends included, as a user would.
+for root in ${TONKELO_DEB_ROOTS:-}; do
+    "$(dirname "$0")/install_in_root.sh" "$root" "$deb" || fail "the package did not install in $root"
+done
 
 if ((failures)); then
     echo "$failures check(s) failed" >&2
