@@ -1,29 +1,48 @@
 # The two commands: `make run` builds and starts Tonkelo, `make test` builds
 # and runs every test. Both install what is missing first.
+#
+# The program and the tests build in folders of their own, so that one never
+# reconfigures the other's: build/ holds the program alone (and the benchmarks
+# once `make bench` has run), build-test/ the program with every test.
 BUILD_DIR ?= build
+TEST_BUILD_DIR ?= build-test
+DEB_BUILD_DIR ?= build-deb
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
-DEB_BUILD_DIR ?= build-deb
 DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 
-.PHONY: run test build bench deb format clean deps-build deps-test deps-bench deps-format
+# Each target installs its packages and then builds, in this order, in its own
+# recipe; the builds are parallel inside CMake (JOBS). Run serially here, so
+# that `make -j8 test` or `make -j run test` never starts a build before its
+# packages are in, nor two package managers at once.
+.NOTPARALLEL:
+
+.PHONY: run build test bench deb format clean deps-build deps-test deps-bench deps-format
 
 # Only the program, and only what building and running it needs: no tests.
 run: deps-build
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTONKELO_BUILD_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target tonkelo
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-		echo "tonkelo: no display (DISPLAY and WAYLAND_DISPLAY are unset); run it on a desktop, or try: xvfb-run $(BUILD_DIR)/src/app/tonkelo"; \
+		echo "tonkelo: no display (DISPLAY and WAYLAND_DISPLAY are unset); start $(BUILD_DIR)/src/app/tonkelo on a desktop."; \
+		if command -v xvfb-run >/dev/null; then \
+			echo "tonkelo: to see only that it starts, without a screen: xvfb-run -a $(BUILD_DIR)/src/app/tonkelo"; \
+		else \
+			echo "tonkelo: to see only that it starts, without a screen: bash scripts/install-deps.sh test, then xvfb-run -a $(BUILD_DIR)/src/app/tonkelo"; \
+		fi; \
 		exit 1; \
 	fi
 	$(BUILD_DIR)/src/app/tonkelo
 
-test: deps-test build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
-
-build:
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTONKELO_BUILD_TESTS=ON $(CMAKE_FLAGS)
+# The program and the developer tools, without tests.
+build: deps-build
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTONKELO_BUILD_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: deps-test
+	cmake -S . -B $(TEST_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTONKELO_BUILD_TESTS=ON $(CMAKE_FLAGS)
+	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
+	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps-bench
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DTONKELO_BUILD_TESTS=OFF \
@@ -45,7 +64,7 @@ format: deps-format
 	find src tests tools bench -name '*.h' -o -name '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(DEB_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(DEB_BUILD_DIR)
 
 deps-build:
 	@scripts/install-deps.sh build

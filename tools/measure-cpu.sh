@@ -5,7 +5,7 @@
 # in-tune A2. Prints each as a percentage of one core (user + system time of
 # the process over wall time), with the share of the program's own X server.
 #
-#   tools/measure-cpu.sh [BUILD_DIR...]   (default: build; needs the test helpers)
+#   tools/measure-cpu.sh [BUILD_DIR...]   (default: build-test; needs the test helpers)
 #
 # Several builds (say one before a change and one after) run side by side in
 # the same states, each on its own X server, so that they share one load and
@@ -20,7 +20,7 @@ set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
-(($# > 0)) || set -- "$root/build"
+(($# > 0)) || set -- "$root/build-test"
 builds=()
 for dir in "$@"; do
     builds+=("$(cd "$dir" && pwd)") || exit 2
