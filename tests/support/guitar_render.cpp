@@ -26,22 +26,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
+class TempDir {
+public:
     TempDir() {
         std::string tmpl = (fs::temp_directory_path() / "tonkelo-render.XXXXXX").string();
         if (::mkdtemp(tmpl.data()) == nullptr) {
             throw RenderError("cannot create a temporary directory: " +
                               std::string(std::strerror(errno)));
         }
-        path = tmpl;
+        _path = tmpl;
     }
     ~TempDir() {
         std::error_code ec;
-        fs::remove_all(path, ec);
+        fs::remove_all(_path, ec);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& path() const { return _path; }
+
+private:
+    fs::path _path;
 };
 
 std::string slurp(const fs::path& path) {
@@ -119,9 +124,9 @@ std::vector<float> render_midi(const MidiNote& note, const RenderOptions& option
                           " (install fluid-soundfont-gm)");
     }
     TempDir dir;
-    const fs::path mid = dir.path / "note.mid";
-    const fs::path wav = dir.path / "note.wav";
-    const fs::path log = dir.path / "fluidsynth.log";
+    const fs::path mid = dir.path() / "note.mid";
+    const fs::path wav = dir.path() / "note.wav";
+    const fs::path log = dir.path() / "fluidsynth.log";
     write_midi_file(mid, note);
     char gain[32];
     std::snprintf(gain, sizeof gain, "%.3f", options.gain);
