@@ -8,6 +8,7 @@
 #include "widgets/string_button.h"
 #include "widgets/waveform_widget.h"
 #include "window/device_list.h"
+#include "window/focus_ring.h"
 #include "window/window_style.h"
 
 #include <QCloseEvent>
@@ -81,6 +82,22 @@ QLabel* make_label(const QString& text, const QString& sheet, const char* name) 
     return label;
 }
 
+// A read-out label keeps its accessible name; what it shows is its description.
+void show_reading(QLabel* label, const QString& text) {
+    label->setText(text);
+    if (label->accessibleDescription() != text) {
+        label->setAccessibleDescription(text);
+    }
+}
+
+QLabel* make_reading(const QString& text, const QString& sheet, const char* name,
+                     const QString& accessible_name) {
+    QLabel* label = make_label(text, sheet, name);
+    label->setAccessibleName(accessible_name);
+    label->setAccessibleDescription(text);
+    return label;
+}
+
 QFrame* make_divider(const char* name) {
     auto* line = new QFrame;
     line->setObjectName(QString::fromLatin1(name));
@@ -135,6 +152,9 @@ void TunerWindow::_init_ui(const DeviceScan& devices) {
     _device_combo = new QComboBox;
     _device_combo->setObjectName("device_combo");
     _device_combo->setFixedWidth(200);
+    _device_combo->setAccessibleName(style::A11Y_DEVICE_LIST);
+    _device_combo->setAccessibleDescription(style::A11Y_DEVICE_LIST_INFO);
+    new FocusRing(_device_combo, style::device_list_focus_sheet());
     _populate_devices(devices);
     topbar->addWidget(_device_combo);
     root->addLayout(topbar);
@@ -158,14 +178,16 @@ void TunerWindow::_init_ui(const DeviceScan& devices) {
 
     auto* note_row = new QHBoxLayout;
     note_row->addStretch();
-    _note_lbl = make_label(style::NOTE_WAITING, style::note_sheet(C_MUTED), "note_lbl");
+    _note_lbl =
+        make_reading(style::NOTE_WAITING, style::note_sheet(C_MUTED), "note_lbl", style::A11Y_NOTE);
     _note_lbl->setAlignment(Qt::AlignCenter);
     note_row->addWidget(_note_lbl);
     note_row->addSpacing(10);
     auto* freq_col = new QVBoxLayout;
     freq_col->setAlignment(Qt::AlignBottom | Qt::AlignLeft);
-    _octave_lbl = make_label(QString(), style::octave_sheet(), "octave_lbl");
-    _freq_lbl = make_label(style::FREQ_WAITING, style::freq_sheet(), "freq_lbl");
+    _octave_lbl = make_reading(QString(), style::octave_sheet(), "octave_lbl", style::A11Y_OCTAVE);
+    _freq_lbl =
+        make_reading(style::FREQ_WAITING, style::freq_sheet(), "freq_lbl", style::A11Y_FREQ);
     freq_col->addWidget(_octave_lbl);
     freq_col->addWidget(_freq_lbl);
     note_row->addLayout(freq_col);
@@ -175,11 +197,15 @@ void TunerWindow::_init_ui(const DeviceScan& devices) {
 
     _meter = new MeterWidget;
     _meter->setObjectName("meter");
+    _meter->setAccessibleName(style::A11Y_METER);
+    _meter->setAccessibleDescription(style::A11Y_METER_WAITING);
     card_layout->addWidget(_meter, 0, Qt::AlignCenter);
 
     auto* cents_row = new QHBoxLayout;
-    _cents_lbl = make_label(style::CENTS_WAITING, style::cents_sheet(C_MUTED), "cents_lbl");
-    _badge = make_label(style::BADGE_WAITING, style::badge_waiting_sheet(), "badge");
+    _cents_lbl = make_reading(style::CENTS_WAITING, style::cents_sheet(C_MUTED), "cents_lbl",
+                              style::A11Y_CENTS);
+    _badge = make_reading(style::BADGE_WAITING, style::badge_waiting_sheet(), "badge",
+                          style::A11Y_BADGE);
     _badge->setAlignment(Qt::AlignCenter);
     _badge->setFixedHeight(26);
     cents_row->addWidget(_cents_lbl);
@@ -198,6 +224,8 @@ void TunerWindow::_init_ui(const DeviceScan& devices) {
         const TuningRecord& row = STANDARD_TUNING[i];
         auto* button = new StringButton(from_view(row.note), row.string);
         button->setObjectName(QStringLiteral("string_btn_%1").arg(i));
+        button->setAccessibleName(style::string_button_name(static_cast<int>(i)));
+        button->setAccessibleDescription(style::A11Y_STRING_INFO);
         const int idx = static_cast<int>(i);
         connect(button, &QPushButton::clicked, this, [this, idx] { _on_string_click(idx); });
         _string_btns.append(button);
@@ -220,6 +248,9 @@ void TunerWindow::_init_ui(const DeviceScan& devices) {
     _start_btn->setFixedHeight(50);
     _start_btn->setCursor(Qt::PointingHandCursor);
     _start_btn->setStyleSheet(style::start_button_sheet());
+    // Its accessible name is its text, whichever it shows.
+    _start_btn->setAccessibleDescription(style::A11Y_START_INFO);
+    new FocusRing(_start_btn, style::start_button_focus_sheet());
     connect(_start_btn, &QPushButton::clicked, this, &TunerWindow::_toggle_audio);
     root->addWidget(_start_btn);
 }
@@ -372,18 +403,22 @@ void TunerWindow::_on_pitch(double freq, const AudioBlock& wave) {
     const StringChoice target = closest_string(freq, _locked_string);
     const int cents = cents_from_target(freq, target.row.freq);
 
-    _note_lbl->setText(from_view(note.name));
-    _freq_lbl->setText(style::freq_text(freq));
-    _octave_lbl->setText(style::octave_text(note.octave));
-    _cents_lbl->setText(style::cents_text(cents));
+    show_reading(_note_lbl, from_view(note.name));
+    show_reading(_freq_lbl, style::freq_text(freq));
+    show_reading(_octave_lbl, style::octave_text(note.octave));
+    show_reading(_cents_lbl, style::cents_text(cents));
 
     const style::Verdict verdict = style::verdict_for(cents);
     set_sheet(_note_lbl, style::note_sheet(verdict.color));
     set_sheet(_cents_lbl, style::cents_sheet(verdict.color));
-    _badge->setText(verdict.text);
+    show_reading(_badge, verdict.text);
     set_sheet(_badge, style::badge_sheet(verdict.background, verdict.color));
 
     _meter->set_cents(cents);
+    if (const QString reading = style::meter_description(cents);
+        _meter->accessibleDescription() != reading) {
+        _meter->setAccessibleDescription(reading);
+    }
 
     if (_locked_string < 0) {
         for (int i = 0; i < _string_btns.size(); ++i) {
@@ -400,16 +435,19 @@ void TunerWindow::_on_silence(const AudioBlock& wave) {
 }
 
 void TunerWindow::_reset_display(bool keep_wave) {
-    _note_lbl->setText(style::NOTE_WAITING);
+    show_reading(_note_lbl, style::NOTE_WAITING);
     set_sheet(_note_lbl, style::note_sheet(C_MUTED));
-    _freq_lbl->setText(style::FREQ_WAITING);
-    _octave_lbl->setText(QString());
-    _cents_lbl->setText(style::CENTS_WAITING);
+    show_reading(_freq_lbl, style::FREQ_WAITING);
+    show_reading(_octave_lbl, QString());
+    show_reading(_cents_lbl, style::CENTS_WAITING);
     set_sheet(_cents_lbl, style::cents_sheet(C_MUTED));
-    _badge->setText(style::BADGE_WAITING);
+    show_reading(_badge, style::BADGE_WAITING);
     set_sheet(_badge, style::badge_waiting_sheet());
 
     _meter->reset();
+    if (_meter->accessibleDescription() != style::A11Y_METER_WAITING) {
+        _meter->setAccessibleDescription(style::A11Y_METER_WAITING);
+    }
     if (!keep_wave) {
         _waveform->set_data(AudioBlock(WaveformWidget::MAX_POINTS, 0.0f));
     }

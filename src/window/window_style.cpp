@@ -40,6 +40,15 @@ QString start_button_sheet() {
         .arg(hex(C_PRIMARY_D), hex(C_PRIMARY), hex(C_PRIMARY_L));
 }
 
+QString start_button_focus_sheet() {
+    return start_button_sheet() +
+           QStringLiteral("\nQPushButton { border: 2px solid %1; }").arg(hex(C_TEXT));
+}
+
+QString device_list_focus_sheet() {
+    return QStringLiteral("QComboBox { border: 2px solid %1; }").arg(hex(C_PRIMARY_L));
+}
+
 QString title_sheet() {
     return QStringLiteral("font-size: 20px; font-weight: 800; letter-spacing: -0.5px;");
 }
@@ -96,15 +105,18 @@ QString lock_label_sheet(const QColor& color) {
 Verdict verdict_for(int cents) {
     const int off = std::abs(cents);
     if (off <= 5) {
-        return {C_GREEN, QStringLiteral("✓  NASTROJONA"), QStringLiteral("rgba(63,185,80,0.12)")};
+        return {C_GREEN, QStringLiteral("✓  NASTROJONA"), QStringLiteral("rgba(63,185,80,0.12)"),
+                QStringLiteral("nastrojona")};
     }
     if (off <= 15) {
         return {C_YELLOW,
                 cents < 0 ? QStringLiteral("↑  ZA NISKO") : QStringLiteral("↓  ZA WYSOKO"),
-                QStringLiteral("rgba(210,153,34,0.12)")};
+                QStringLiteral("rgba(210,153,34,0.12)"),
+                cents < 0 ? QStringLiteral("za nisko") : QStringLiteral("za wysoko")};
     }
     return {C_RED, cents < 0 ? QStringLiteral("↑↑  ZA NISKO") : QStringLiteral("↓↓  ZA WYSOKO"),
-            QStringLiteral("rgba(248,81,73,0.12)")};
+            QStringLiteral("rgba(248,81,73,0.12)"),
+            cents < 0 ? QStringLiteral("za nisko") : QStringLiteral("za wysoko")};
 }
 
 QString freq_text(double freq) {
@@ -124,6 +136,24 @@ QString lock_text(int string_index) {
     return QStringLiteral("🔒 ZABLOKOWANO: Struna %1 (%2)")
         .arg(row.string)
         .arg(QString::fromUtf8(row.label.data(), static_cast<qsizetype>(row.label.size())));
+}
+
+QString string_button_name(int string_index) {
+    const TuningRecord& row = STANDARD_TUNING.at(static_cast<std::size_t>(string_index));
+    return QStringLiteral("Struna %1, %2")
+        .arg(row.string)
+        .arg(QString::fromUtf8(row.note.data(), static_cast<qsizetype>(row.note.size())));
+}
+
+QString meter_description(int cents) {
+    // Polish counts: 1 cent, 2-4 centy (but 12-14 centów), else centów.
+    const int n = std::abs(cents);
+    const bool few = n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 12 || n % 100 > 14);
+    const QString unit = n == 1 ? QStringLiteral("cent")
+                         : few  ? QStringLiteral("centy")
+                                : QStringLiteral("centów");
+    return QStringLiteral("%1 %2, %3")
+        .arg(QString::asprintf("%+d", cents), unit, verdict_for(cents).words);
 }
 
 } // namespace tonkelo::style

@@ -11,6 +11,7 @@
 #include "window/device_list.h"
 #include "window/tuner_window.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
@@ -63,6 +64,8 @@ private slots:
     void silence_keeps_live_waveform();
     void worker_failure_returns_to_start();
     void untrusted_error_text_is_plain();
+    void accessible_names_and_readings();
+    void keyboard_focus_shows_a_ring();
 
     void device_entries_table_data();
     void device_entries_table();
@@ -449,6 +452,93 @@ void TestTunerWindow::worker_failure_returns_to_start() {
 
 void TestTunerWindow::untrusted_error_text_is_plain() {
     QCOMPARE(label("status_lbl")->textFormat(), Qt::PlainText);
+}
+
+void TestTunerWindow::accessible_names_and_readings() {
+    const auto said = [](QObject* widget, QAccessible::Text part) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        return face ? face->text(part) : QStringLiteral("(none)");
+    };
+    using QAccessible::Description;
+    using QAccessible::Name;
+    const QStringList strings{"Struna 6, E", "Struna 5, A", "Struna 4, D",
+                              "Struna 3, G", "Struna 2, B", "Struna 1, e"};
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(said(button(i), Name), strings[i]);
+        QVERIFY(!said(button(i), Description).isEmpty());
+    }
+    auto* start = _w->findChild<QPushButton*>("start_btn");
+    QCOMPARE(said(start, Name), QStringLiteral("🎸  START — Włącz Gitarę"));
+    QVERIFY(!said(start, Description).isEmpty());
+    auto* combo = _w->findChild<QComboBox*>("device_combo");
+    // On Linux Qt names a combo box by its current entry, elsewhere by its name.
+    QCOMPARE(combo->accessibleName(), QStringLiteral("Wejście audio"));
+    QVERIFY(!said(combo, Name).isEmpty());
+    QVERIFY(said(combo, Description).startsWith(QStringLiteral("Wejście audio")));
+
+    auto* meter = _w->findChild<MeterWidget*>("meter");
+    QCOMPARE(said(meter, Name), QStringLiteral("Miernik stroju"));
+    QCOMPARE(said(meter, Description), QStringLiteral("Czeka na dźwięk"));
+    QCOMPARE(said(label("note_lbl"), Name), QStringLiteral("Nuta"));
+    QCOMPARE(said(label("note_lbl"), Description), QStringLiteral("—"));
+
+    // The meter's reading follows each result, in Polish counts of cents.
+    const QList<std::pair<int, QString>> readings{
+        {-12, "-12 centów, za nisko"}, {1, "+1 cent, nastrojona"},    {-3, "-3 centy, nastrojona"},
+        {0, "+0 centów, nastrojona"},  {13, "+13 centów, za wysoko"}, {22, "+22 centy, za wysoko"},
+    };
+    for (const auto& [cents, words] : readings) {
+        _w->_on_pitch(freq_at_cents(110.0, cents), AudioBlock(2048, 0.0f));
+        QCOMPARE(said(meter, Description), words);
+    }
+    QCOMPARE(said(label("note_lbl"), Name), QStringLiteral("Nuta"));
+    QCOMPARE(said(label("note_lbl"), Description), QStringLiteral("A"));
+    QCOMPARE(said(label("freq_lbl"), Name), QStringLiteral("Częstotliwość"));
+    QCOMPARE(said(label("freq_lbl"), Description), label("freq_lbl")->text());
+    QCOMPARE(said(label("octave_lbl"), Name), QStringLiteral("Oktawa"));
+    QCOMPARE(said(label("octave_lbl"), Description), QStringLiteral("Oktawa 2"));
+    QCOMPARE(said(label("cents_lbl"), Name), QStringLiteral("Odchylenie"));
+    QCOMPARE(said(label("cents_lbl"), Description), QStringLiteral("+22 ¢"));
+    QCOMPARE(said(label("badge"), Name), QStringLiteral("Ocena stroju"));
+    QCOMPARE(said(label("badge"), Description), QStringLiteral("↓↓  ZA WYSOKO"));
+    QVERIFY(QAccessible::queryAccessibleInterface(button(1))->state().checked);
+    QVERIFY(!QAccessible::queryAccessibleInterface(button(0))->state().checked);
+
+    _w->_reset_display();
+    QCOMPARE(said(meter, Description), QStringLiteral("Czeka na dźwięk"));
+    QCOMPARE(said(label("badge"), Description), QStringLiteral("CZEKA"));
+}
+
+// Tab shows where the keyboard focus is on the device list and START; a click
+// shows no ring, and the string buttons keep theirs unpainted.
+void TestTunerWindow::keyboard_focus_shows_a_ring() {
+    _w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_w.get()));
+    auto* start = _w->findChild<QPushButton*>("start_btn");
+    auto* combo = _w->findChild<QComboBox*>("device_combo");
+    const auto look = [](QWidget* widget) {
+        QCoreApplication::processEvents();
+        return widget->grab().toImage();
+    };
+    button(0)->setFocus(Qt::MouseFocusReason);
+    const QImage start_plain = look(start);
+    const QImage combo_plain = look(combo);
+    const QImage button_plain = look(button(1));
+
+    start->setFocus(Qt::TabFocusReason);
+    QVERIFY(start->hasFocus());
+    QVERIFY(look(start) != start_plain);
+    combo->setFocus(Qt::BacktabFocusReason);
+    QVERIFY(look(combo) != combo_plain);
+    QCOMPARE(look(start), start_plain);
+
+    start->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(look(start), start_plain);
+    QCOMPARE(look(combo), combo_plain);
+
+    button(1)->setFocus(Qt::TabFocusReason);
+    QVERIFY(button(1)->hasFocus());
+    QCOMPARE(look(button(1)), button_plain);
 }
 
 void TestTunerWindow::device_entries_table_data() {
