@@ -1,11 +1,11 @@
 #include "widgets/meter_widget.h"
 
-#include "widgets/backdrop.h"
 #include "widgets/palette.h"
-#include "widgets/pool_painting.h"
+#include "widgets/pixel_grid.h"
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
 #include <QRadialGradient>
@@ -52,9 +52,10 @@ QPen round_pen(const QColor& color, double width) {
 
 MeterWidget::MeterWidget(QWidget* parent)
     : QWidget(parent)
-    , _timer(new QTimer(this))
-    , _backdrop(new Backdrop(this)) {
+    , _timer(new QTimer(this)) {
     setMinimumSize(380, 200);
+    // It covers all its pixels, so a repaint leaves the card beneath alone.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     connect(_timer, &QTimer::timeout, this, &MeterWidget::_animate);
     // Runs for the widget's whole life: the needle's frame rate must not depend on
     // how often deviations arrive.
@@ -87,14 +88,22 @@ QColor MeterWidget::needle_color() const {
     return C_RED;
 }
 
-void MeterWidget::_animate() {
-    const double goal = _cents * DEG_PER_CENT;
-    _target += (goal - _target) * EASING;
+void MeterWidget::set_background(const QColor& color) {
+    _background = color;
+    _face_image = QImage();
     update();
 }
 
-void MeterWidget::draw_arc(QPainter& painter, const QRectF& rect, double start_deg, double span_deg,
-                           const QColor& color, double width) {
+void MeterWidget::_animate() {
+    const double goal = _cents * DEG_PER_CENT;
+    const QRect before = needle_rect();
+    _target += (goal - _target) * EASING;
+    // Only the needle changes; its colour too changes only where it stands.
+    update(QRegion(before).united(needle_rect()));
+}
+
+void MeterWidget::_draw_arc(QPainter& painter, const QRectF& rect, double start_deg,
+                            double span_deg, const QColor& color, double width) {
     painter.setPen(round_pen(color, width));
     painter.drawArc(rect, static_cast<int>(start_deg * 16), static_cast<int>(span_deg * 16));
 }
@@ -106,7 +115,7 @@ struct MeterWidget::Geometry {
     QRectF scale;
 };
 
-MeterWidget::Geometry MeterWidget::scale_geometry() const {
+MeterWidget::Geometry MeterWidget::_scale_geometry() const {
     const double w = width();
     const double h = height();
     const double cx = w / 2.0;
@@ -115,13 +124,25 @@ MeterWidget::Geometry MeterWidget::scale_geometry() const {
     return {cx, cy, r, QRectF(cx - r, cy - r, 2.0 * r, 2.0 * r)};
 }
 
-void MeterWidget::draw_scale(QPainter& painter, const Geometry& g) {
-    draw_arc(painter, g.scale, 0, 180, C_BORDER, 8);
-    draw_arc(painter, g.scale, 88, 4, C_GREEN, 10);
-    draw_arc(painter, g.scale, 100, 20, C_YELLOW, 5);
-    draw_arc(painter, g.scale, 60, 20, C_YELLOW, 5);
-    draw_arc(painter, g.scale, 130, 50, C_RED, 4);
-    draw_arc(painter, g.scale, 0, 50, C_RED, 4);
+QRect MeterWidget::needle_rect() const {
+    const Geometry g = _scale_geometry();
+    const QPointF tip = point_at(g.cx, g.cy, 90.0 + _target, g.r - 10.0);
+    // The hub's radius of 9 reaches past the glow's half width of 5; one more
+    // pixel for antialiasing and one for rounding at fractional scale factors.
+    const double margin = 11.0;
+    return QRectF(QPointF(g.cx, g.cy), tip)
+        .normalized()
+        .adjusted(-margin, -margin, margin, margin)
+        .toAlignedRect();
+}
+
+void MeterWidget::_draw_scale(QPainter& painter, const Geometry& g) {
+    _draw_arc(painter, g.scale, 0, 180, C_BORDER, 8);
+    _draw_arc(painter, g.scale, 88, 4, C_GREEN, 10);
+    _draw_arc(painter, g.scale, 100, 20, C_YELLOW, 5);
+    _draw_arc(painter, g.scale, 60, 20, C_YELLOW, 5);
+    _draw_arc(painter, g.scale, 130, 50, C_RED, 4);
+    _draw_arc(painter, g.scale, 0, 50, C_RED, 4);
 
     QFont font;
     font.setPixelSize(10);
@@ -140,7 +161,7 @@ void MeterWidget::draw_scale(QPainter& painter, const Geometry& g) {
     }
 }
 
-void MeterWidget::draw_needle(QPainter& painter, const Geometry& g, const QColor& color) const {
+void MeterWidget::_draw_needle(QPainter& painter, const Geometry& g, const QColor& color) const {
     const QPointF centre(g.cx, g.cy);
     const QPointF tip = point_at(g.cx, g.cy, 90.0 + _target, g.r - 10.0);
     QColor glow = color;
@@ -160,34 +181,26 @@ void MeterWidget::draw_needle(QPainter& painter, const Geometry& g, const QColor
     painter.drawEllipse(centre, 4.0, 4.0);
 }
 
+const QImage& MeterWidget::_face(const Geometry& g) {
+    const qreal ratio = devicePixelRatioF();
+    if (_face_image.isNull() || _face_image.devicePixelRatio() != ratio ||
+        _face_image.deviceIndependentSize() != QSizeF(size())) {
+        _face_image = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        _face_image.setDevicePixelRatio(ratio);
+        _face_image.fill(_background);
+        QPainter painter(&_face_image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        _draw_scale(painter, g);
+    }
+    return _face_image;
+}
+
 void MeterWidget::paintEvent(QPaintEvent* /*event*/) {
-    const Geometry g = scale_geometry();
-    const QColor color = needle_color();
-    if (parentWidget() == nullptr) {
-        Backdrop::paint_directly(this, [this, &g, &color](QPainter& painter) {
-            draw_scale(painter, g);
-            draw_needle(painter, g, color);
-        });
-        return;
-    }
-    // Made anew here when it was dropped, which moves its generation on.
-    const QImage& backdrop = _backdrop->image();
-    if (_scale.isNull() || _scale_generation != _backdrop->generation()) {
-        _scale =
-            Backdrop::painted_over(backdrop, [&g](QPainter& painter) { draw_scale(painter, g); });
-        _scale_generation = _backdrop->generation();
-        _frame = QImage();
-    }
-    if (_frame.isNull() || _frame_target != _target || _frame_color != color) {
-        // The needle's glow is a large fill: see paint_in_pool.
-        paint_in_pool([this, &g, &color] {
-            _frame = Backdrop::painted_over(
-                _scale, [this, &g, &color](QPainter& painter) { draw_needle(painter, g, color); });
-        });
-        _frame_target = _target;
-        _frame_color = color;
-    }
-    Backdrop::show(this, _frame);
+    const Geometry g = _scale_geometry();
+    QPainter painter(this);
+    begin_opaque_paint(painter, *this, _background);
+    painter.drawImage(QPointF(0, 0), _face(g));
+    _draw_needle(painter, g, needle_color());
 }
 
 } // namespace tonkelo

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "widgets/palette.h"
+
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QWidget>
 
 class QPainter;
@@ -9,8 +12,6 @@ class QRectF;
 class QTimer;
 
 namespace tonkelo {
-
-class Backdrop;
 
 // Half-circle needle meter from -50 to +50 cents; its own timer eases the needle.
 class MeterWidget : public QWidget {
@@ -28,6 +29,14 @@ public:
     bool is_active() const { return _active; }
     QColor needle_color() const;
 
+    // The colour of what lies behind the meter, which it paints as its own
+    // background: the card's surface unless told otherwise.
+    void set_background(const QColor& color);
+    QColor background() const { return _background; }
+
+    // What a tick repaints: the needle and the hub wherever the needle stands now.
+    QRect needle_rect() const;
+
 public slots:
     // One easing step; public so that tests can step the needle without waiting.
     void _animate();
@@ -37,26 +46,22 @@ protected:
 
 private:
     struct Geometry;
-    Geometry scale_geometry() const;
-    static void draw_arc(QPainter& painter, const QRectF& rect, double start_deg, double span_deg,
-                         const QColor& color, double width);
-    static void draw_scale(QPainter& painter, const Geometry& g);
-    void draw_needle(QPainter& painter, const Geometry& g, const QColor& color) const;
+    Geometry _scale_geometry() const;
+    static void _draw_arc(QPainter& painter, const QRectF& rect, double start_deg, double span_deg,
+                          const QColor& color, double width);
+    static void _draw_scale(QPainter& painter, const Geometry& g);
+    void _draw_needle(QPainter& painter, const Geometry& g, const QColor& color) const;
+    const QImage& _face(const Geometry& g);
 
     double _cents = 0.0;
     double _target = 0.0;
     bool _active = false;
     QTimer* _timer = nullptr;
+    QColor _background = C_SURFACE;
 
-    // Inside a window the meter paints opaque over a copy of what lies behind
-    // it, with the scale drawn over that once for the current size and pixel
-    // ratio; the last frame is shown again while the needle stands still.
-    Backdrop* _backdrop = nullptr;
-    QImage _scale;
-    quint64 _scale_generation = 0;
-    QImage _frame;
-    double _frame_target = 0.0;
-    QColor _frame_color;
+    // The background with the scale drawn over it, for the size and pixel ratio
+    // it was drawn at: the needle moves over it 62 times a second.
+    QImage _face_image;
 };
 
 } // namespace tonkelo

@@ -1,8 +1,9 @@
 #include "widgets/string_button.h"
 
-#include "widgets/backdrop.h"
 #include "widgets/palette.h"
+#include "widgets/pixel_grid.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QPainter>
 #include <QPen>
@@ -20,31 +21,33 @@ StringButton::StringButton(const QString& note, int string, QWidget* parent)
     setToolTip(QStringLiteral("Struna %1").arg(string_num));
     // Not every style asks for hover repaints of push buttons; the hovered look needs them.
     setAttribute(Qt::WA_Hover);
-    _backdrop = new Backdrop(this);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void StringButton::set_background(const QColor& color) {
+    _background = color;
+    update();
+}
+
+bool StringButton::event(QEvent* event) {
+    const bool handled = QPushButton::event(event);
+    // A style may clear the attribute when it polishes a push button (Fusion
+    // does); each polish is followed by one of these events.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    return handled;
 }
 
 void StringButton::paintEvent(QPaintEvent* /*event*/) {
     // The checked look wins over the hovered one.
     const Look look = isChecked() ? CHECKED : underMouse() ? HOVERED : NORMAL;
-    if (parentWidget() == nullptr) {
-        Backdrop::paint_directly(this, [this, look](QPainter& painter) { draw(painter, look); });
-        return;
-    }
-    // Made anew here when it was dropped, which moves its generation on.
-    const QImage& backdrop = _backdrop->image();
-    if (_looks_generation != _backdrop->generation()) {
-        _looks.fill(QImage());
-        _looks_generation = _backdrop->generation();
-    }
-    QImage& shown = _looks[look];
-    if (shown.isNull()) {
-        shown = Backdrop::painted_over(backdrop,
-                                       [this, look](QPainter& painter) { draw(painter, look); });
-    }
-    Backdrop::show(this, shown);
+    QPainter painter(this);
+    begin_opaque_paint(painter, *this, _background);
+    _draw(painter, look);
 }
 
-void StringButton::draw(QPainter& painter, Look look) const {
+void StringButton::_draw(QPainter& painter, Look look) const {
     const bool checked = look == CHECKED;
     if (checked) {
         QRadialGradient fill(QPointF(28, 28), 28);

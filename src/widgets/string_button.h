@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QImage>
+#include "widgets/palette.h"
+
+#include <QColor>
 #include <QPushButton>
 #include <QString>
-
-#include <array>
 
 class QPainter;
 
 namespace tonkelo {
-
-class Backdrop;
 
 // Round, checkable button for one guitar string: note letter large, string number small.
 class StringButton : public QPushButton {
@@ -23,18 +21,20 @@ public:
     const QString note_name;
     const int string_num;
 
+    // The colour of what lies behind the button, which it paints in the corners
+    // outside its circle: the card's surface unless told otherwise.
+    void set_background(const QColor& color);
+    QColor background() const { return _background; }
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     enum Look { NORMAL, HOVERED, CHECKED };
-    void draw(QPainter& painter, Look look) const;
+    void _draw(QPainter& painter, Look look) const;
 
-    // Inside a window each look is drawn once over what lies behind the button,
-    // and a repaint shows it again.
-    Backdrop* _backdrop = nullptr;
-    std::array<QImage, 3> _looks;
-    quint64 _looks_generation = 0;
+    QColor _background = C_SURFACE;
 };
 
 } // namespace tonkelo

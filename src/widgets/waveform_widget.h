@@ -1,7 +1,10 @@
 #pragma once
 
-#include <QImage>
+#include "widgets/palette.h"
+
+#include <QColor>
 #include <QList>
+#include <QPolygonF>
 #include <QWidget>
 
 #include <span>
@@ -9,8 +12,6 @@
 class QPainter;
 
 namespace tonkelo {
-
-class Backdrop;
 
 // Low strip that draws the latest audio block as a violet line on a dark plate.
 class WaveformWidget : public QWidget {
@@ -27,21 +28,22 @@ public:
     // The samples currently shown, after subsampling.
     const QList<float>& points() const { return _data; }
 
+    // The colour of what lies behind the strip, which shows through its plate:
+    // the card's surface unless told otherwise.
+    void set_background(const QColor& color);
+    QColor background() const { return _background; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static void draw_plate(QPainter& painter, double w, double h);
-    void draw_line(QPainter& painter, double w, double h) const;
+    static void _draw_plate(QPainter& painter, double w, double h);
+    void _draw_line(QPainter& painter, double w, double h);
 
     QList<float> _data = QList<float>(MAX_POINTS, 0.0f);
-    // Inside a window the plate is drawn once over what lies behind the strip;
-    // the line is stroked over a copy of it, kept while the points stay the same
-    // (set_data drops it when they change).
-    Backdrop* _backdrop = nullptr;
-    QImage _plate;
-    QImage _frame;
-    quint64 _plate_generation = 0;
+    QColor _background = C_SURFACE;
+    // The line's points in pixels, kept between paints for their storage.
+    QPolygonF _line;
 };
 
 } // namespace tonkelo

@@ -21,7 +21,7 @@ file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 execute_process(COMMAND ${TOOL} --help WORKING_DIRECTORY ${OUT} RESULT_VARIABLE rc
     OUTPUT_VARIABLE printed ERROR_QUIET)
-if(NOT rc EQUAL 0 OR NOT printed MATCHES "^usage: tonkelo-snapshots DIR")
+if(NOT rc EQUAL 0 OR NOT printed MATCHES "^usage: tonkelo-snapshots \\[--scale FACTOR\\] DIR")
     message(FATAL_ERROR "--help should print the usage and exit with 0, got ${rc}: ${printed}")
 endif()
 execute_process(COMMAND ${TOOL} --bogus WORKING_DIRECTORY ${OUT} RESULT_VARIABLE rc
@@ -29,6 +29,13 @@ execute_process(COMMAND ${TOOL} --bogus WORKING_DIRECTORY ${OUT} RESULT_VARIABLE
 if(NOT rc EQUAL 2)
     message(FATAL_ERROR "an unknown option should exit with 2, got ${rc}")
 endif()
+foreach(bad 0.5 x)
+    execute_process(COMMAND ${TOOL} --scale ${bad} ${OUT}/bad WORKING_DIRECTORY ${OUT}
+        RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+    if(NOT rc EQUAL 2)
+        message(FATAL_ERROR "--scale ${bad} should exit with 2, got ${rc}")
+    endif()
+endforeach()
 file(GLOB written ${OUT}/*)
 if(written)
     message(FATAL_ERROR "options were taken for folders: ${written}")
@@ -53,3 +60,14 @@ foreach(name IN LISTS expected)
         message(FATAL_ERROR "the tool did not print ${png}")
     endif()
 endforeach()
+
+# On a scaled screen the images hold device pixels: the 380 x 200 meter at 1.5.
+execute_process(COMMAND ${TOOL} --scale 1.5 ${OUT}/scaled RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "tonkelo-snapshots --scale 1.5 failed with ${rc}")
+endif()
+# A PNG's width and height are the two 4-byte numbers from byte 16 on.
+file(READ ${OUT}/scaled/meter_rest.png size OFFSET 16 LIMIT 8 HEX)
+if(NOT size STREQUAL "0000023a0000012c")
+    message(FATAL_ERROR "meter_rest.png at 1.5 is not 570 x 300: ${size}")
+endif()

@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QTest>
 #include <QTimer>
-#include <QWidget>
 
 #include <cmath>
 #include <limits>
@@ -48,28 +47,6 @@ void settle_at(MeterWidget& meter, double cents) {
     meter.set_cents(cents);
     ticks(meter, 300);
 }
-
-// A meter on a backdrop that differs from place to place, so that the meter must
-// show what lies behind it where it stands now.
-struct Mounted {
-    QWidget parent;
-    MeterWidget* meter = new MeterWidget(&parent);
-
-    Mounted(const QString& sheet, QRect geometry) {
-        parent.resize(700, 400);
-        parent.setStyleSheet(sheet);
-        meter->setGeometry(geometry);
-        parent.show();
-    }
-    QImage meter_pixels() {
-        return parent.grab(meter->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
-    }
-};
-
-const QString SHEET_A = QStringLiteral(
-    "background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #0d1117, stop:1 #7c6aff)");
-const QString SHEET_B = QStringLiteral(
-    "background: qlineargradient(x1:0, y1:1, x2:1, y2:0, stop:0 #3fb950, stop:1 #161b22)");
 
 QColor hub_gradient_at(double t) {
     return blend(C_PRIMARY_D, C_PRIMARY.lighter(130), t);
@@ -298,47 +275,6 @@ private slots:
         const QPoint far(int(std::floor(on.x() + 8 * std::sin(a))),
                          int(std::floor(on.y() + 8 * std::cos(a))));
         QCOMPARE(image.pixelColor(far), C_SURFACE);
-    }
-
-    // Whatever changes around it, the meter shows what a meter freshly placed there
-    // shows, and that is the scale and needle drawn straight over its backdrop.
-    void keeps_up_with_its_surroundings() {
-        Mounted kept(SHEET_A, QRect(40, 30, 380, 200));
-        QVERIFY(QTest::qWaitForWindowExposed(&kept.parent));
-        (void)kept.meter_pixels();
-        const auto same_as_fresh = [&kept](const QString& sheet, QRect geometry, double cents) {
-            QCoreApplication::processEvents();
-            Mounted fresh(sheet, geometry);
-            if (cents != 0.0) {
-                settle_at(*fresh.meter, cents);
-            }
-            const QImage a = kept.meter_pixels();
-            const QImage b = fresh.meter_pixels();
-            return a == b;
-        };
-        QVERIFY(same_as_fresh(SHEET_A, QRect(40, 30, 380, 200), 0.0));
-        kept.meter->move(200, 120);
-        QVERIFY(same_as_fresh(SHEET_A, QRect(200, 120, 380, 200), 0.0));
-        kept.meter->resize(460, 230);
-        QVERIFY(same_as_fresh(SHEET_A, QRect(200, 120, 460, 230), 0.0));
-        settle_at(*kept.meter, -12);
-        QVERIFY(same_as_fresh(SHEET_A, QRect(200, 120, 460, 230), -12.0));
-        kept.parent.setStyleSheet(SHEET_B);
-        QVERIFY(same_as_fresh(SHEET_B, QRect(200, 120, 460, 230), -12.0));
-
-        // Drawn over the same backdrop, a meter on its own gives the same pixels.
-        QImage alone = kept.parent.grab(kept.meter->geometry()).toImage();
-        {
-            QWidget bare;
-            bare.resize(kept.parent.size());
-            bare.setStyleSheet(SHEET_B);
-            alone = bare.grab(kept.meter->geometry()).toImage();
-        }
-        MeterWidget single;
-        settle_at(single, -12);
-        single.resize(kept.meter->size());
-        single.render(&alone, QPoint(), QRegion(), QWidget::DrawChildren);
-        QCOMPARE(kept.meter_pixels(), alone.convertToFormat(QImage::Format_RGB32));
     }
 
     void hub() {

@@ -29,10 +29,11 @@ public:
     explicit Snapshots(const QDir& dir)
         : _dir(dir) {}
 
-    // Renders the widget alone on the card colour it sits on in the window.
+    // Renders the widget alone on the card colour it sits on in the window, at the
+    // screen's pixel ratio.
     bool save(QWidget& widget, const QSize& size, const QString& name) {
         widget.resize(size);
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        QImage image = scaled_image(widget, size);
         image.fill(C_SURFACE);
         widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         return save_image(image, name);
@@ -46,6 +47,13 @@ public:
         }
         QTextStream(stdout) << path << '\n';
         return true;
+    }
+
+    static QImage scaled_image(const QWidget& widget, const QSize& size) {
+        const qreal ratio = widget.devicePixelRatioF();
+        QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        return image;
     }
 
 private:
@@ -166,7 +174,7 @@ bool splash_group(Snapshots& out) {
     for (int i = 0; i < 2; ++i) {
         splash._string_step();
     }
-    QImage image(splash.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image = Snapshots::scaled_image(splash, splash.size());
     image.fill(Qt::transparent);
     splash.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return out.save_image(image, QStringLiteral("splash_mid"));
@@ -219,24 +227,26 @@ const QList<std::function<bool(Snapshots&)>> GROUPS{
 } // namespace
 
 int main(int argc, char** argv) {
-    // The offscreen platform's own screen (800 x 600) is shorter than the window
-    // opens on a desktop; give it a 1280 x 1024 one.
-    QTemporaryFile screen_config;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && screen_config.open()) {
-        screen_config.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, )"
-                            R"("width": 1280, "height": 1024, "logicalDpi": 96, "dpr": 1}]})");
-        screen_config.flush();
-        qputenv("QT_QPA_PLATFORM",
-                "offscreen:configfile=" + screen_config.fileName().toLocal8Bit());
-    }
-    QApplication app(argc, argv);
-    // The style the program itself runs with.
-    QApplication::setStyle(QStringLiteral("Fusion"));
     const QString usage = QStringLiteral(
-        "usage: tonkelo-snapshots DIR\n"
+        "usage: tonkelo-snapshots [--scale FACTOR] DIR\n"
         "Renders the widgets, the main window and the splash screen into PNG files in DIR,\n"
-        "which is created if need be.\n");
-    const QString path = argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString();
+        "which is created if need be, on a screen of FACTOR device pixels per pixel\n"
+        "(1 by default; 1.5 and 2 show what a scaled desktop shows).\n");
+    QStringList args;
+    for (int i = 1; i < argc; ++i) {
+        args.append(QString::fromLocal8Bit(argv[i]));
+    }
+    double scale = 1.0;
+    if (args.size() == 3 && args[0] == QLatin1String("--scale")) {
+        bool number = false;
+        scale = args[1].toDouble(&number);
+        if (!number || scale < 1.0 || scale > 4.0) {
+            QTextStream(stderr) << usage;
+            return 2;
+        }
+        args = args.mid(2);
+    }
+    const QString path = args.size() == 1 ? args[0] : QString();
     if (path == QLatin1String("--help") || path == QLatin1String("-h")) {
         QTextStream(stdout) << usage;
         return 0;
@@ -246,6 +256,22 @@ int main(int argc, char** argv) {
         QTextStream(stderr) << usage;
         return 2;
     }
+    // The offscreen platform's own screen (800 x 600) is shorter than the window
+    // opens on a desktop; give it a 1280 x 1024 one.
+    QTemporaryFile screen_config;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && screen_config.open()) {
+        screen_config.write(QStringLiteral(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, )"
+                                           R"("width": 1280, "height": 1024, "logicalDpi": 96, )"
+                                           R"("dpr": %1}]})")
+                                .arg(scale)
+                                .toUtf8());
+        screen_config.flush();
+        qputenv("QT_QPA_PLATFORM",
+                "offscreen:configfile=" + screen_config.fileName().toLocal8Bit());
+    }
+    QApplication app(argc, argv);
+    // The style the program itself runs with.
+    QApplication::setStyle(QStringLiteral("Fusion"));
     if (!QDir().mkpath(path)) {
         QTextStream(stderr) << "cannot create " << path << '\n';
         return 1;
