@@ -35,8 +35,9 @@ std::vector<float> tone(double hz, std::initializer_list<double> amplitudes, std
 }
 
 void run_detector(benchmark::State& state, const std::vector<float>& block) {
+    tonkelo::PitchDetector detector(SAMPLE_RATE, BLOCK);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tonkelo::autocorrelate(block, SAMPLE_RATE));
+        benchmark::DoNotOptimize(detector.detect(block));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -65,14 +66,15 @@ void BM_CallbackPath(benchmark::State& state) {
         frames[2 * i] = hiss(rng);
         frames[2 * i + 1] = guitar[i];
     }
+    tonkelo::PitchDetector detector(SAMPLE_RATE, BLOCK);
     for (auto _ : state) {
         const float* in = frames.data();
         benchmark::DoNotOptimize(in);
         const int channel = tonkelo::louder_channel(in, BLOCK, 2);
         tonkelo::AudioBlock block(BLOCK);
         tonkelo::copy_channel(in, 2, channel, std::span<float>(block.data(), block.size()));
-        benchmark::DoNotOptimize(tonkelo::autocorrelate(
-            std::span<const float>(block.constData(), block.size()), SAMPLE_RATE));
+        benchmark::DoNotOptimize(
+            detector.detect(std::span<const float>(block.constData(), block.size())));
         benchmark::DoNotOptimize(block.data());
     }
     state.SetItemsProcessed(state.iterations());
@@ -81,8 +83,18 @@ void BM_CallbackPath(benchmark::State& state) {
 // The autocorrelation alone, through FFTW's real transforms.
 void BM_AutocorrelationFft(benchmark::State& state) {
     const std::vector<float> y = tone(82.41, {0.3, 0.25, 0.15, 0.1, 0.05}, BLOCK - 1);
+    tonkelo::detail::Autocorrelation c(BLOCK - 1);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tonkelo::detail::autocorrelation(y).values.data());
+        benchmark::DoNotOptimize(c.compute(y));
+        benchmark::DoNotOptimize(c.values().data());
+    }
+}
+
+// The free function, which makes a detector (and so plans) for every block.
+void BM_AutocorrelateOneOff(benchmark::State& state) {
+    const std::vector<float> block = tone(82.41, {0.3, 0.25, 0.15, 0.1, 0.05}, BLOCK);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tonkelo::autocorrelate(block, SAMPLE_RATE));
     }
 }
 
@@ -121,6 +133,10 @@ BENCHMARK(BM_CallbackPath)
     ->Repetitions(REPS)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_AutocorrelationFft)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(REPS)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_AutocorrelateOneOff)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(REPS)
     ->ReportAggregatesOnly(true);

@@ -2,7 +2,6 @@
 
 #include "audio/audio_error.h"
 #include "audio/block_processing.h"
-#include "pitch/detector_workspace.h"
 #include "pitch/pitch_detector.h"
 
 #include <portaudio.h>
@@ -92,7 +91,7 @@ void AudioThread::_capture() {
 
     // Planning the transforms takes far longer than a block lasts, and the
     // callback may allocate nothing but its block: both happen here.
-    _workspace = std::make_unique<DetectorWorkspace>(BUFFER_FRAMES);
+    _detector = std::make_unique<PitchDetector>(SAMPLE_RATE, BUFFER_FRAMES);
     if (!_running.load()) {
         return;
     }
@@ -177,8 +176,7 @@ void AudioThread::callback(const float* input, unsigned long frames) {
         const int channel = louder_channel(input, frames, _channels);
         copy_channel(input, _channels, channel, std::span<float>(block.data(), block.size()));
     }
-    const double freq = autocorrelate(std::span<const float>(block.constData(), block.size()),
-                                      SAMPLE_RATE, *_workspace);
+    const double freq = _detector->detect(std::span<const float>(block.constData(), block.size()));
     if (is_pitch_in_range(freq)) {
         emit pitch_detected(freq, block);
     } else {

@@ -15,7 +15,7 @@ struct PaStreamCallbackTimeInfo;
 
 namespace tonkelo {
 
-class DetectorWorkspace;
+class PitchDetector;
 
 // Capture worker: holds one PortAudio input stream open while it runs and
 // reports every block of BUFFER_FRAMES frames as exactly one signal, emitted
@@ -57,9 +57,9 @@ private:
     std::atomic<bool> _stop_requested{false};
     // Written by run() before the stream starts, read by the callback only.
     int _channels = 1;
-    // The detector's arrays, made by run() before the stream starts, so that
-    // no callback allocates them; used by the callback only.
-    std::unique_ptr<DetectorWorkspace> _workspace;
+    // Made by run() before the stream starts, so that no callback plans or
+    // allocates for it; used by the callback only.
+    std::unique_ptr<PitchDetector> _detector;
     // Counted by the callback, watched by run() to notice a stream that stalls.
     std::atomic<std::uint32_t> _blocks{0};
 };

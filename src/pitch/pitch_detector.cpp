@@ -1,6 +1,7 @@
 #include "pitch/pitch_detector.h"
 
-#include "pitch/autocorrelation.h"
+#include "pitch/normalised_around.h"
+#include "pitch/sample_sums.h"
 
 #include <cmath>
 #include <cstddef>
@@ -50,13 +51,14 @@ Peak climb(const detail::NormalisedAround& around, std::size_t start, std::size_
 
 } // namespace
 
-double autocorrelate(std::span<const float> buf, int sr) {
-    return autocorrelate(buf, sr, detail::thread_workspace());
-}
+PitchDetector::PitchDetector(int sample_rate, std::size_t longest_block)
+    : _sample_rate(sample_rate)
+    , _longest_block(longest_block)
+    , _autocorrelation(longest_block > MIN_KEPT ? longest_block - 1 : 0) {}
 
-double autocorrelate(std::span<const float> buf, int sr, DetectorWorkspace& workspace) {
+double PitchDetector::detect(std::span<const float> buf) {
     const std::size_t count = buf.size();
-    if (count == 0 || sr <= 0) {
+    if (count == 0 || count > _longest_block || _sample_rate <= 0) {
         return -1.0;
     }
 
@@ -91,12 +93,11 @@ double autocorrelate(std::span<const float> buf, int sr, DetectorWorkspace& work
         return -1.0;
     }
 
-    const detail::Autocorrelation ac = detail::autocorrelation(y, kept_energy, workspace);
-    // Scaled by a positive constant, which changes no comparison below.
-    const std::span<const float> c = ac.values;
-    if (c.size() != n) {
+    detail::Autocorrelation& ac = _autocorrelation;
+    if (!ac.compute(y, kept_energy)) {
         return -1.0;
     }
+    const std::span<const float> c = ac.values();
     std::size_t d = 0;
     while (d < n - 1 && c[d] > c[d + 1]) {
         ++d;
@@ -140,15 +141,11 @@ double autocorrelate(std::span<const float> buf, int sr, DetectorWorkspace& work
     if (!(period >= 2.0)) {
         return -1.0;
     }
-    return static_cast<double>(sr) / period;
+    return static_cast<double>(_sample_rate) / period;
 }
 
-void prepare_autocorrelate(std::size_t block_length) {
-    // Trimming keeps MIN_KEPT to block_length - 1 samples of a block that goes
-    // on to the autocorrelation.
-    if (block_length > MIN_KEPT) {
-        detail::prepare_autocorrelation(MIN_KEPT, block_length - 1);
-    }
+double autocorrelate(std::span<const float> buf, int sr) {
+    return PitchDetector(sr, buf.size()).detect(buf);
 }
 
 } // namespace tonkelo

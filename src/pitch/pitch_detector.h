@@ -1,29 +1,50 @@
 #pragma once
 
+#include "pitch/autocorrelation.h"
+
 #include <cstddef>
 #include <span>
 
 namespace tonkelo {
 
-class DetectorWorkspace;
-
 // Silence threshold: blocks whose RMS (full scale) is below this have no pitch.
 inline constexpr double MIN_RMS = 0.01;
 
-// Fundamental frequency of one block of samples in hertz, or -1.0 when the
-// block has no usable pitch. `sr` is the sample rate in hertz. Safe to call
-// from any thread; after the first block of a given length on a thread it
-// allocates nothing.
-double autocorrelate(std::span<const float> buf, int sr);
-// The same with the caller's own work arrays, which a real-time caller makes
-// ready before its first block (see DetectorWorkspace); not shared between
-// threads at once.
-double autocorrelate(std::span<const float> buf, int sr, DetectorWorkspace& workspace);
+// The notes a tuner reports: a frequency strictly inside this range is a
+// pitch; anything else, the detector's -1.0 included, counts as silence.
+inline constexpr double MIN_PITCH_HZ = 50.0;
+inline constexpr double MAX_PITCH_HZ = 1500.0;
 
-// Optional: does the one-off planning of the transforms for blocks of
-// `block_length` samples now, for every length their trimming can leave
-// (about 10 ms for 2048, once per program), so that no block on the audio
-// thread plans or waits for the planner's lock.
-void prepare_autocorrelate(std::size_t block_length);
+inline bool is_pitch_in_range(double freq) {
+    return freq > MIN_PITCH_HZ && freq < MAX_PITCH_HZ;
+}
+
+// Finds the fundamental frequency of blocks of samples by autocorrelation.
+// Made for one sample rate and a largest block length, before the blocks
+// come: it plans its transforms and allocates its arrays then, so that
+// detect() does neither and may run on a real-time thread. One object serves
+// one thread at a time.
+class PitchDetector {
+public:
+    PitchDetector(int sample_rate, std::size_t longest_block);
+
+    // The fundamental frequency of `block` in hertz, or -1.0 when it has no
+    // usable pitch. A block longer than longest_block() has none.
+    double detect(std::span<const float> block);
+
+    int sample_rate() const { return _sample_rate; }
+    std::size_t longest_block() const { return _longest_block; }
+
+private:
+    int _sample_rate;
+    std::size_t _longest_block;
+    // Trimming keeps at most one sample less than the block.
+    detail::Autocorrelation _autocorrelation;
+};
+
+// The frequency of one block as PitchDetector reads it, with a detector made
+// for this one call (which plans and allocates: not for a real-time thread).
+// `sr` is the sample rate in hertz.
+double autocorrelate(std::span<const float> buf, int sr);
 
 } // namespace tonkelo

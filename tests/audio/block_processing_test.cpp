@@ -48,15 +48,5 @@ TEST(StreamChannelCount, AtMostTwoAtLeastOne) {
     }
 }
 
-TEST(PitchRange, BoundsAreExcluded) {
-    const std::vector<std::pair<double, bool>> cases = {
-        {-1.0, false}, {40.3, false},   {50.0, false},   {50.01, true},
-        {110.0, true}, {1499.99, true}, {1500.0, false}, {2000.0, false},
-    };
-    for (const auto& [freq, expected] : cases) {
-        EXPECT_EQ(is_pitch_in_range(freq), expected) << freq;
-    }
-}
-
 } // namespace
 } // namespace tonkelo

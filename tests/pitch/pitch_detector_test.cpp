@@ -1,4 +1,5 @@
 #include "pitch/autocorrelation.h"
+#include "pitch/normalised_around.h"
 #include "pitch/pitch_detector.h"
 
 #include "detector_model.h"
@@ -113,7 +114,7 @@ double rms(std::span<const float> x) {
 
 // What the capture worker reports as a note rather than as silence.
 bool called_a_note(double hz) {
-    return hz > 50.0 && hz < 1500.0;
+    return is_pitch_in_range(hz);
 }
 
 constexpr double STRING_HZ[] = {82.41, 110.0, 146.83, 196.0, 246.94, 329.63};
@@ -521,6 +522,34 @@ TEST(Autocorrelate, GivesTheSameResultsFromSeveralThreadsAtOnce) {
     }
 }
 
+TEST(PitchDetector, OneDetectorReadsBlocksOfAnyLengthUpToItsLongest) {
+    // The same results as a fresh detector, whatever this one read before,
+    // and as one made for each block's own length up to rounding.
+    PitchDetector detector(SR, BLOCK);
+    for (std::size_t n :
+         {BLOCK, std::size_t{700}, std::size_t{1000}, BLOCK - 1, std::size_t{1500}}) {
+        const double amps[] = {0.3, 0.2, 0.1};
+        const std::vector<float> block = harmonic_tone(196.0, amps, n, SR, 0.4);
+        const double got = detector.detect(block);
+        EXPECT_LT(std::abs(cents_between(got, 196.0)), 0.1) << n;
+        EXPECT_EQ(got, PitchDetector(SR, BLOCK).detect(block)) << n;
+        EXPECT_NEAR(got, autocorrelate(block, SR), 1e-6 * got) << n;
+    }
+    // A block longer than the detector was made for has no pitch.
+    EXPECT_EQ(detector.detect(sine(196.0, 0.5, BLOCK + 1)), -1.0);
+    EXPECT_EQ(PitchDetector(0, BLOCK).detect(sine(196.0, 0.5, BLOCK)), -1.0);
+}
+
+TEST(PitchRange, BoundsAreExcluded) {
+    const std::pair<double, bool> cases[] = {
+        {-1.0, false}, {40.3, false},   {50.0, false},   {50.01, true},
+        {110.0, true}, {1499.99, true}, {1500.0, false}, {2000.0, false},
+    };
+    for (const auto& [freq, expected] : cases) {
+        EXPECT_EQ(is_pitch_in_range(freq), expected) << freq;
+    }
+}
+
 // --- The autocorrelation itself ---------------------------------------------
 
 TEST(Autocorrelation, MatchesDirectSumsUpToRounding) {
@@ -539,7 +568,8 @@ TEST(Autocorrelation, MatchesDirectSumsUpToRounding) {
         for (auto& v : y) {
             v = u(rng) * c.scale;
         }
-        const detail::Autocorrelation got = detail::autocorrelation(y);
+        detail::Autocorrelation got(c.n);
+        ASSERT_TRUE(got.compute(y));
         ASSERT_EQ(got.size(), c.n);
         const double c0 = test::cross_sum(y, 0);
         for (std::size_t k = 0; k < c.n; ++k) {
@@ -548,7 +578,10 @@ TEST(Autocorrelation, MatchesDirectSumsUpToRounding) {
                 << "n " << c.n << ", scale " << c.scale << ", lag " << k;
         }
     }
-    EXPECT_EQ(detail::autocorrelation({}).size(), 0u);
+    detail::Autocorrelation c(100);
+    EXPECT_FALSE(c.compute({}));
+    EXPECT_FALSE(c.compute(std::vector<float>(101, 0.5f)));
+    EXPECT_EQ(c.size(), 0u);
 }
 
 TEST(Autocorrelation, DirectSumsCountTheOverlapOnly) {
@@ -571,7 +604,8 @@ TEST(Autocorrelation, NormalisedValuesMatchTheirDefinition) {
             v = u(rng);
         }
         const double energy = test::cross_sum(y, 0);
-        const detail::Autocorrelation c = detail::autocorrelation(y, energy);
+        detail::Autocorrelation c(n);
+        ASSERT_TRUE(c.compute(y, energy));
         for (std::size_t start : {std::size_t{1}, n / 3, n / 2, n - 2}) {
             const detail::NormalisedAround around(y, energy, c, start);
             for (std::size_t k = start > 3 ? start - 3 : 0; k < std::min(n, start + 4); ++k) {

@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
     }
     std::vector<unsigned char> raw(BLOCK * 4);
     std::vector<float> block(BLOCK);
+    tonkelo::PitchDetector detector(SAMPLE_RATE, BLOCK);
     for (;;) {
         std::size_t got = 0;
         while (got < raw.size()) {
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
                 block[i] = from_little_endian(raw.data() + 4 * i);
             }
         }
-        std::printf("%.4f\n", tonkelo::autocorrelate(block, SAMPLE_RATE));
+        std::printf("%.4f\n", detector.detect(block));
     }
     if (std::ferror(stdin)) {
         std::perror("tonkelo-detect: reading standard input");

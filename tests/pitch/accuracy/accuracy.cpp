@@ -19,7 +19,9 @@ double autocorrelate_raw_peak(std::span<const float> buf, int sr) {
         return -1.0;
     }
     const std::span<const float> y = *kept;
-    const auto peak = peak_lag(detail::autocorrelation(y).values);
+    detail::Autocorrelation c(y.size());
+    c.compute(y);
+    const auto peak = peak_lag(c.values());
     if (!peak) {
         return -1.0;
     }
