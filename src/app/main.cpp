@@ -1,7 +1,9 @@
+#include "app/audio_start.h"
 #include "app/display_check.h"
 #include "app/splash_screen.h"
+#include "app/start_wait.h"
 #include "app/startup.h"
-#include "audio/device_scan.h"
+#include "app/termination_watch.h"
 #include "audio/portaudio_session.h"
 #include "window/tuner_window.h"
 
@@ -9,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 int main(int argc, char* argv[]) {
@@ -22,13 +25,27 @@ int main(int argc, char* argv[]) {
     }
 
     const auto app = create_application(argc, argv);
+    const TerminationWatch termination;
 
-    // Declared before the window so that PortAudio outlives every capture
-    // worker. When it fails to start, the window still opens with the default
-    // entry alone and reports the failure once capture is tried.
-    const PortAudioSession portaudio;
+    // PortAudio starts before the window, whose device list it fills, but on
+    // a thread of its own: a sound server that stopped answering holds it
+    // there while the user is told so.
+    AudioStart audio_start;
+    if (!wait_for_start(audio_start, &termination)) {
+        // The start is still inside the sound server and cannot be joined or
+        // undone: leave without shutting anything down under it.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    AudioStartResult audio = audio_start.take_result();
 
-    TunerWindow window(scan_devices());
+    // The session is declared before the window so that PortAudio outlives
+    // every capture worker. When it failed to start, the window still opens
+    // with the default entry alone and reports the failure once capture is
+    // tried.
+    const std::unique_ptr<PortAudioSession> portaudio = std::move(audio.session);
+
+    TunerWindow window(audio.devices);
 
     SplashScreen splash;
     splash.show();
@@ -36,6 +53,14 @@ int main(int argc, char* argv[]) {
 
     Startup startup(&window);
     QObject::connect(&splash, &SplashScreen::done, &startup, &Startup::on_splash_done);
+
+    // A request to end closes the program as its window's close would; during
+    // the splash there is nothing to close but the splash.
+    QObject::connect(&termination, &TerminationWatch::requested, &splash, [&] {
+        QObject::disconnect(&splash, &SplashScreen::done, &startup, &Startup::on_splash_done);
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
 
     const int status = app->exec();
     if (window.capture_stuck()) {
