@@ -67,10 +67,10 @@ clean:
 	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(DEB_BUILD_DIR)
 
 deps-build:
-	@scripts/install-deps.sh build
+	@bash scripts/install-deps.sh build
 deps-test:
-	@scripts/install-deps.sh test
+	@bash scripts/install-deps.sh test
 deps-bench:
-	@scripts/install-deps.sh bench
+	@bash scripts/install-deps.sh bench
 deps-format:
-	@scripts/install-deps.sh format
+	@bash scripts/install-deps.sh format
