@@ -4,6 +4,7 @@
 #include "app/start_wait.h"
 #include "app/startup.h"
 #include "app/termination_watch.h"
+#include "audio/capture_session.h"
 #include "audio/portaudio_session.h"
 #include "window/tuner_window.h"
 
@@ -63,12 +64,6 @@ int main(int argc, char* argv[]) {
     });
 
     const int status = app->exec();
-    if (window.capture_stuck()) {
-        // A capture worker is still inside PortAudio, on an audio server that
-        // stopped answering: neither PortAudio nor Qt can be shut down under
-        // it, and the server may never resume. Leave without either.
-        std::fflush(nullptr);
-        std::_Exit(status);
-    }
+    CaptureSession::leave_if_stuck(status);
     return status;
 }

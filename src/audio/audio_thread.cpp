@@ -1,6 +1,5 @@
 #include "audio/audio_thread.h"
 
-#include "audio/audio_error.h"
 #include "audio/block_processing.h"
 #include "pitch/pitch_detector.h"
 
@@ -32,6 +31,7 @@ std::mutex& stream_list_mutex() {
 std::atomic<int> runs{0};
 
 const int audio_block_type_id = qRegisterMetaType<AudioBlock>("tonkelo::AudioBlock");
+const int audio_fault_type_id = qRegisterMetaType<AudioFault>("tonkelo::AudioFault");
 
 } // namespace
 
@@ -39,6 +39,7 @@ AudioThread::AudioThread(std::optional<int> device_index, QObject* parent)
     : QThread(parent)
     , _device(device_index) {
     (void)audio_block_type_id;
+    (void)audio_fault_type_id;
 }
 
 AudioThread::~AudioThread() {
@@ -47,10 +48,7 @@ AudioThread::~AudioThread() {
 }
 
 void AudioThread::stop() {
-    // Both stores are ordered after run()'s raise of the flag or seen by its
-    // check right after it, so a stop that comes first is never lost.
     _stop_requested.store(true);
-    _running.store(false);
 }
 
 int AudioThread::runs_in_progress() {
@@ -64,11 +62,7 @@ void AudioThread::run() {
 }
 
 void AudioThread::_capture() {
-    _running.store(true);
     if (_stop_requested.load()) {
-        _running.store(false);
-    }
-    if (!_running.load()) {
         return;
     }
 
@@ -76,14 +70,14 @@ void AudioThread::_capture() {
     // is no input device at all, which Pa_OpenStream would only call invalid.
     const PaDeviceIndex count = Pa_GetDeviceCount();
     if (count < 0) {
-        emit failed(portaudio_fault_message(count));
+        emit failed(fault_for(count), portaudio_error_text(count));
         return;
     }
     const PaDeviceIndex device = _device ? *_device : Pa_GetDefaultInputDevice();
     if (device < 0 || device >= count) {
-        emit failed(fault_message(AudioFault::no_input,
-                                  _device ? QString::fromUtf8(Pa_GetErrorText(paInvalidDevice))
-                                          : QStringLiteral("no default input device")));
+        emit failed(AudioFault::no_input, _device
+                                              ? QString::fromUtf8(Pa_GetErrorText(paInvalidDevice))
+                                              : QStringLiteral("no default input device"));
         return;
     }
     const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
@@ -92,7 +86,7 @@ void AudioThread::_capture() {
     // Planning the transforms takes far longer than a block lasts, and the
     // callback may allocate nothing but its block: both happen here.
     _detector = std::make_unique<PitchDetector>(SAMPLE_RATE, BUFFER_FRAMES);
-    if (!_running.load()) {
+    if (_stop_requested.load()) {
         return;
     }
 
@@ -111,7 +105,7 @@ void AudioThread::_capture() {
                             &AudioThread::_forward_callback, this);
     }
     if (err != paNoError) {
-        emit failed(portaudio_fault_message(err));
+        emit failed(fault_for(err), portaudio_error_text(err));
         return;
     }
     const auto close = [stream] {
@@ -120,28 +114,35 @@ void AudioThread::_capture() {
     };
     err = Pa_StartStream(stream);
     if (err != paNoError) {
-        emit failed(portaudio_fault_message(err));
+        emit failed(fault_for(err), portaudio_error_text(err));
         close();
         return;
     }
 
     // Reports first, then aborts: on a stalled server the abort itself may
     // hang until the server resumes, and the window need not wait for that.
-    const auto fail_and_abort = [&](const QString& message) {
-        emit failed(message);
+    const auto fail_and_abort = [&](AudioFault fault, const QString& detail) {
+        emit failed(fault, detail);
         Pa_AbortStream(stream);
         close();
     };
     std::uint32_t seen = _blocks.load(std::memory_order_relaxed);
     QElapsedTimer since_block;
     since_block.start();
-    while (_running.load()) {
+    while (!_stop_requested.load()) {
         const PaError active = Pa_IsStreamActive(stream);
         if (active != 1) {
-            // The device went away or the audio server died under us.
-            fail_and_abort(active < 0 ? portaudio_fault_message(active)
-                                      : fault_message(AudioFault::device_lost,
-                                                      QStringLiteral("stream stopped")));
+            // The device went away, or the audio server behind it died:
+            // only a server that is gone makes the device unopenable so.
+            const PaError reopen = Pa_IsFormatSupported(&params, nullptr, SAMPLE_RATE);
+            const bool server_gone = fault_for(reopen) == AudioFault::server_lost;
+            const PaError reason = active < 0 ? active : reopen;
+            const AudioFault fault = server_gone  ? AudioFault::server_lost
+                                     : active < 0 ? fault_for(active, true)
+                                                  : AudioFault::interrupted;
+            fail_and_abort(fault, reason != paNoError ? QStringLiteral("stream stopped: ") +
+                                                            portaudio_error_text(reason)
+                                                      : QStringLiteral("stream stopped"));
             return;
         }
         const std::uint32_t blocks = _blocks.load(std::memory_order_relaxed);
@@ -149,9 +150,8 @@ void AudioThread::_capture() {
             seen = blocks;
             since_block.restart();
         } else if (since_block.elapsed() >= (blocks == 0 ? FIRST_BLOCK_MS : STALL_MS)) {
-            fail_and_abort(
-                fault_message(AudioFault::server_silent,
-                              QStringLiteral("no input for %1 ms").arg(since_block.elapsed())));
+            fail_and_abort(AudioFault::server_silent,
+                           QStringLiteral("no input for %1 ms").arg(since_block.elapsed()));
             return;
         }
         Pa_Sleep(POLL_MS);
@@ -164,11 +164,11 @@ void AudioThread::_capture() {
 int AudioThread::_forward_callback(const void* input, void*, unsigned long frames,
                                    const PaStreamCallbackTimeInfo*, unsigned long,
                                    void* user_data) {
-    static_cast<AudioThread*>(user_data)->callback(static_cast<const float*>(input), frames);
+    static_cast<AudioThread*>(user_data)->_callback(static_cast<const float*>(input), frames);
     return paContinue;
 }
 
-void AudioThread::callback(const float* input, unsigned long frames) {
+void AudioThread::_callback(const float* input, unsigned long frames) {
     _blocks.fetch_add(1, std::memory_order_relaxed);
     // The only allocation here: the block that travels with the signal.
     AudioBlock block(static_cast<qsizetype>(frames), 0.0f);

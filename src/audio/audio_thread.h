@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/audio_block.h"
+#include "audio/audio_error.h"
 #include "audio/capture_format.h"
 
 #include <QString>
@@ -17,18 +18,33 @@ namespace tonkelo {
 
 class PitchDetector;
 
-// Capture worker: holds one PortAudio input stream open while it runs and
-// reports every block of BUFFER_FRAMES frames as exactly one signal, emitted
-// on PortAudio's callback thread. One worker serves one start.
+// Capture worker for one start: holds one PortAudio input stream open until
+// it is stopped or the stream fails, and reports every block of
+// BUFFER_FRAMES frames as exactly one signal. Three threads take part:
+//
+// - The thread that owns it (the GUI thread) constructs it, calls start() and
+//   stop(), and waits for it. The object lives there, so queued connections
+//   deliver its signals there.
+// - Its own thread runs run() and never touches a sample: it opens and starts
+//   the stream, then wakes every 50 ms to look at the stop flag, at whether
+//   the stream is alive and at whether blocks still arrive, and finally stops
+//   and closes the stream. It emits failed().
+// - PortAudio's callback thread runs _callback() once per block: the channel
+//   choice, the copy, the detector and the emission of pitch_detected() or
+//   silence(). It never locks, logs or plans, and allocates only the block.
+//
+// Use CaptureSession rather than a bare worker: it owns the time limits and
+// the workers that a stalled audio server keeps from ending.
 class AudioThread : public QThread {
     Q_OBJECT
 
 public:
     // An empty index means PortAudio's default input device.
     explicit AudioThread(std::optional<int> device_index = std::nullopt, QObject* parent = nullptr);
+    // Stops and waits: destroy a worker only once its thread has ended.
     ~AudioThread() override;
 
-    // Lowers the running flag and returns at once; safe from any thread, and
+    // Asks the run to end and returns at once; safe from any thread, and
     // effective even before run() has begun.
     void stop();
 
@@ -36,11 +52,14 @@ public:
     static int runs_in_progress();
 
 signals:
+    // Emitted on PortAudio's callback thread, one of the two per block.
     void pitch_detected(double freq, tonkelo::AudioBlock block);
     void silence(tonkelo::AudioBlock block);
-    // The stream could not be opened or started, it died, or it stopped
+    // Emitted on the worker's thread, at most once, after which the run ends:
+    // the stream could not be opened or started, it died, or it stopped
     // delivering blocks while claiming to run (a stalled audio server).
-    void failed(QString message);
+    // `detail` is the audio library's own text, for a bug report.
+    void failed(tonkelo::AudioFault fault, QString detail);
 
 protected:
     void run() override;
@@ -50,10 +69,11 @@ private:
     static int _forward_callback(const void* input, void* output, unsigned long frames,
                                  const PaStreamCallbackTimeInfo* time_info,
                                  unsigned long status_flags, void* user_data);
-    void callback(const float* input, unsigned long frames);
+    void _callback(const float* input, unsigned long frames);
 
     std::optional<int> _device;
-    std::atomic<bool> _running{false};
+    // The one flag shared between the threads: raised by stop(), read by
+    // run(), so that a stop that comes before the run begins is never lost.
     std::atomic<bool> _stop_requested{false};
     // Written by run() before the stream starts, read by the callback only.
     int _channels = 1;

@@ -1,7 +1,7 @@
 #include "audio/portaudio_session.h"
 
 #include "audio/audio_error.h"
-#include "audio/audio_thread.h"
+#include "audio/capture_session.h"
 
 #include <portaudio.h>
 
@@ -15,10 +15,9 @@ PortAudioSession::PortAudioSession() {
 }
 
 PortAudioSession::~PortAudioSession() {
-    // A worker stuck in PortAudio on a server that stopped answering would
-    // hang the termination too, or be pulled out from under; the process is
-    // ending, so leave the library as it is.
-    if (ok() && AudioThread::runs_in_progress() == 0) {
+    // Terminating under a worker stuck on a stalled server would hang too, or
+    // pull the library out from under it; the process is ending anyway.
+    if (ok() && !CaptureSession::workers_in_portaudio()) {
         Pa_Terminate();
     }
 }

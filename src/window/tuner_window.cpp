@@ -1,13 +1,13 @@
 #include "window/tuner_window.h"
 
-#include "audio/audio_error.h"
-#include "audio/audio_thread.h"
+#include "audio/capture_session.h"
 #include "pitch/tuning.h"
 #include "widgets/meter_widget.h"
 #include "widgets/palette.h"
 #include "widgets/string_button.h"
 #include "widgets/waveform_widget.h"
 #include "window/device_list.h"
+#include "window/fault_text.h"
 #include "window/focus_ring.h"
 #include "window/window_style.h"
 
@@ -17,30 +17,16 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <exception>
 #include <optional>
-#include <utility>
 
 namespace tonkelo {
 
 namespace {
-
-// How long the GUI thread waits for a worker to end. A worker ends within one
-// 50 ms turn plus the time its stream takes to close, unless the audio server
-// has stalled: then it is let go, and the window is usable at once. A worker
-// that reported a failure is already on its way out.
-constexpr int STOP_WAIT_MS = 1000;
-constexpr int FAILED_WAIT_MS = 200;
-// A worker notices a stream that stalls; one stuck before its stream runs
-// (opening it on a server that already stands still) is noticed here.
-constexpr int FIRST_RESULT_MS = 5000;
 
 // The size the window opens at and the least it may be, where its layout
 // needs no more.
@@ -109,7 +95,12 @@ QFrame* make_divider(const char* name) {
 } // namespace
 
 TunerWindow::TunerWindow(const DeviceScan& devices, QWidget* parent)
-    : QMainWindow(parent) {
+    : QMainWindow(parent)
+    , _capture(new CaptureSession(this)) {
+    _capture->setObjectName("capture");
+    connect(_capture, &CaptureSession::pitch_detected, this, &TunerWindow::_on_pitch);
+    connect(_capture, &CaptureSession::silence, this, &TunerWindow::_on_silence);
+    connect(_capture, &CaptureSession::failed, this, &TunerWindow::_on_capture_failed);
     setWindowTitle(style::WINDOW_TITLE);
     setMinimumSize(NOMINAL_MINIMUM);
     resize(NOMINAL_SIZE);
@@ -117,24 +108,7 @@ TunerWindow::TunerWindow(const DeviceScan& devices, QWidget* parent)
     _fit_to_screen();
 }
 
-TunerWindow::~TunerWindow() {
-    if (_audio_thread) {
-        _audio_thread->stop();
-        _release_worker(STOP_WAIT_MS);
-    }
-    // A worker stuck in the audio library cannot be destroyed while it runs,
-    // nor made to return; the end of the process takes it.
-    for (auto& worker : _stuck_workers) {
-        if (worker->isRunning()) {
-            (void)worker.release();
-        }
-    }
-}
-
-bool TunerWindow::capture_stuck() const {
-    return std::any_of(_stuck_workers.begin(), _stuck_workers.end(),
-                       [](const auto& worker) { return worker->isRunning(); });
-}
+TunerWindow::~TunerWindow() = default;
 
 void TunerWindow::_init_ui(const DeviceScan& devices) {
     setStyleSheet(style::window_sheet());
@@ -316,80 +290,26 @@ void TunerWindow::_populate_devices(const DeviceScan& devices) {
 }
 
 void TunerWindow::_toggle_audio() {
-    if (_audio_thread && _audio_thread->isRunning()) {
-        _audio_thread->stop();
-        _release_worker(STOP_WAIT_MS);
+    if (_capture->is_capturing()) {
+        _capture->stop();
         _show_stopped_controls(style::STATUS_STOPPED);
         _reset_display(false);
         return;
     }
-
-    try {
-        const QVariant choice = _device_combo->currentData();
-        std::optional<int> device;
-        if (choice.isValid()) {
-            device = choice.toInt();
-        }
-        ++_worker_generation;
-        _audio_thread = std::make_unique<AudioThread>(device);
-        // Results are queued from PortAudio's thread; any still in the queue
-        // when their worker is let go belong to a capture that has ended.
-        const auto while_current = [this, generation = _worker_generation](auto slot) {
-            return [this, generation, slot](const auto&... args) {
-                if (generation == _worker_generation) {
-                    _heard_from_worker = true;
-                    (this->*slot)(args...);
-                }
-            };
-        };
-        _heard_from_worker = false;
-        QTimer::singleShot(FIRST_RESULT_MS, this, [this, generation = _worker_generation] {
-            if (generation == _worker_generation && !_heard_from_worker && _audio_thread) {
-                _audio_thread->stop();
-                _on_worker_failed(fault_message(
-                    AudioFault::server_silent,
-                    QStringLiteral("no input for %1 ms after start").arg(FIRST_RESULT_MS)));
-            }
-        });
-        connect(_audio_thread.get(), &AudioThread::pitch_detected, this,
-                while_current(&TunerWindow::_on_pitch));
-        connect(_audio_thread.get(), &AudioThread::silence, this,
-                while_current(&TunerWindow::_on_silence));
-        connect(_audio_thread.get(), &AudioThread::failed, this,
-                while_current(&TunerWindow::_on_worker_failed));
-        _audio_thread->start();
-        _start_btn->setText(style::STOP_TEXT);
-        set_sheet(_status_dot, style::status_dot_sheet(C_GREEN));
-        _status_lbl->setText(style::STATUS_RUNNING);
-    } catch (const std::exception& e) {
-        _status_lbl->setText(style::STATUS_ERROR_PREFIX +
-                             fault_message(AudioFault::other, QString::fromUtf8(e.what())));
+    const QVariant choice = _device_combo->currentData();
+    std::optional<int> device;
+    if (choice.isValid()) {
+        device = choice.toInt();
     }
+    _capture->start(device);
+    _start_btn->setText(style::STOP_TEXT);
+    set_sheet(_status_dot, style::status_dot_sheet(C_GREEN));
+    _status_lbl->setText(style::STATUS_RUNNING);
 }
 
-void TunerWindow::_on_worker_failed(const QString& message) {
-    if (_audio_thread) {
-        _release_worker(FAILED_WAIT_MS);
-    }
-    _show_stopped_controls(style::STATUS_ERROR_PREFIX + message);
+void TunerWindow::_on_capture_failed(AudioFault fault, const QString& detail) {
+    _show_stopped_controls(style::STATUS_ERROR_PREFIX + fault_text(fault, detail));
     _reset_display(false);
-}
-
-void TunerWindow::_release_worker(int wait_ms) {
-    ++_worker_generation;
-    if (_audio_thread->wait(wait_ms)) {
-        _audio_thread.reset();
-        return;
-    }
-    // Queued to this thread: the worker is destroyed here, once its run is over.
-    const QPointer<AudioThread> worker = _audio_thread.get();
-    connect(worker, &QThread::finished, this, [this, worker] {
-        // finished() comes just before the thread ends, so this wait is short.
-        if (worker && worker->wait(STOP_WAIT_MS)) {
-            std::erase_if(_stuck_workers, [worker](const auto& w) { return w.get() == worker; });
-        }
-    });
-    _stuck_workers.push_back(std::move(_audio_thread));
 }
 
 void TunerWindow::_show_stopped_controls(const QString& status) {
@@ -480,14 +400,8 @@ void TunerWindow::_on_string_click(int idx) {
 }
 
 void TunerWindow::closeEvent(QCloseEvent* event) {
-    if (_audio_thread && _audio_thread->isRunning()) {
-        _audio_thread->stop();
-        // A worker that ends in time stays until the window goes; only a
-        // stuck one is let go.
-        if (!_audio_thread->wait(STOP_WAIT_MS)) {
-            _release_worker(0);
-        }
-    }
+    // Bounded: a worker stuck on a stalled server is let go.
+    _capture->stop();
     event->accept();
 }
 

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "audio/audio_block.h"
+#include "audio/audio_error.h"
 #include "audio/device_scan.h"
 
 #include <QList>
 #include <QMainWindow>
 #include <QString>
-
-#include <memory>
-#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -16,7 +14,7 @@ class QPushButton;
 
 namespace tonkelo {
 
-class AudioThread;
+class CaptureSession;
 class MeterWidget;
 class StringButton;
 class WaveformWidget;
@@ -25,7 +23,8 @@ struct LayoutForm;
 }
 
 // The tuner's main window: device list, read-out, meter, string buttons,
-// waveform and the start button. Owns at most one capture worker.
+// waveform and the start button. Asks its CaptureSession to start and stop,
+// and shows what becomes of it.
 class TunerWindow : public QMainWindow {
     Q_OBJECT
 
@@ -35,10 +34,7 @@ public:
     explicit TunerWindow(const DeviceScan& devices = {}, QWidget* parent = nullptr);
     ~TunerWindow() override;
 
-    AudioThread* audio_thread() const { return _audio_thread.get(); }
-    // Whether a worker that was let go is still stuck inside the audio
-    // library (its server stalled), so that neither can be shut down now.
-    bool capture_stuck() const;
+    CaptureSession* capture() const { return _capture; }
     int locked_string() const { return _locked_string; }
     // Whether the compact form of the layout is in use (a short screen).
     bool compact() const { return _compact; }
@@ -60,20 +56,10 @@ private:
     void _fit_to_screen();
     void _apply_form(const style::LayoutForm& form);
     void _populate_devices(const DeviceScan& devices);
-    void _on_worker_failed(const QString& message);
-    // Waits up to `wait_ms` for the worker's thread to end, then lets the
-    // worker go: destroyed at once if it has ended, else once it ends.
-    void _release_worker(int wait_ms);
+    void _on_capture_failed(tonkelo::AudioFault fault, const QString& detail);
     void _show_stopped_controls(const QString& status);
 
-    std::unique_ptr<AudioThread> _audio_thread;
-    // Workers let go while still running; never destroyed before they end.
-    std::vector<std::unique_ptr<AudioThread>> _stuck_workers;
-    // Bumped whenever a worker is let go, so that results it queued before it
-    // finished are recognised as stale and dropped.
-    quint64 _worker_generation = 0;
-    // Whether the current worker has delivered anything since START.
-    bool _heard_from_worker = false;
+    CaptureSession* _capture = nullptr;
     int _locked_string = -1;
     bool _compact = false;
 

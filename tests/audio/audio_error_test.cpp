@@ -1,6 +1,7 @@
-// What the user is told when capture cannot start, without an audio server.
+// What capture reports when it cannot start, without an audio server.
 #include "audio/audio_error.h"
 #include "audio/audio_thread.h"
+#include "audio/capture_session.h"
 #include "audio/device_scan.h"
 #include "audio/portaudio_session.h"
 
@@ -11,46 +12,38 @@
 
 using namespace tonkelo;
 
-Q_DECLARE_METATYPE(tonkelo::AudioFault)
-
 class TestAudioError : public QObject {
     Q_OBJECT
 
 private slots:
     void faults_of_portaudio_codes_data() {
         QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("streaming");
         QTest::addColumn<AudioFault>("fault");
-        QTest::newRow("no device") << int(paInvalidDevice) << AudioFault::no_input;
-        QTest::newRow("server gone") << int(paBadIODeviceCombination) << AudioFault::server_silent;
-        QTest::newRow("timed out") << int(paTimedOut) << AudioFault::server_silent;
-        QTest::newRow("source removed") << int(paUnanticipatedHostError) << AudioFault::device_lost;
-        QTest::newRow("busy") << int(paDeviceUnavailable) << AudioFault::device_busy;
-        QTest::newRow("rate") << int(paInvalidSampleRate) << AudioFault::bad_format;
-        QTest::newRow("channels") << int(paInvalidChannelCount) << AudioFault::bad_format;
-        QTest::newRow("anything else") << int(paInsufficientMemory) << AudioFault::other;
+        QTest::newRow("no device") << int(paInvalidDevice) << false << AudioFault::no_input;
+        QTest::newRow("server gone")
+            << int(paBadIODeviceCombination) << true << AudioFault::server_lost;
+        QTest::newRow("no server at open")
+            << int(paBadIODeviceCombination) << false << AudioFault::server_lost;
+        QTest::newRow("timed out") << int(paTimedOut) << true << AudioFault::server_silent;
+        QTest::newRow("source removed")
+            << int(paUnanticipatedHostError) << true << AudioFault::interrupted;
+        QTest::newRow("source unopenable")
+            << int(paUnanticipatedHostError) << false << AudioFault::device_busy;
+        QTest::newRow("busy") << int(paDeviceUnavailable) << false << AudioFault::device_busy;
+        QTest::newRow("rate") << int(paInvalidSampleRate) << false << AudioFault::bad_format;
+        QTest::newRow("channels") << int(paInvalidChannelCount) << false << AudioFault::bad_format;
+        QTest::newRow("anything else at open")
+            << int(paInsufficientMemory) << false << AudioFault::other;
+        QTest::newRow("anything else later")
+            << int(paInternalError) << true << AudioFault::interrupted;
     }
     void faults_of_portaudio_codes() {
         QFETCH(int, code);
+        QFETCH(bool, streaming);
         QFETCH(AudioFault, fault);
-        QCOMPARE(fault_for(code), fault);
-        // Polish first, the library's own words last, in brackets.
-        const QString message = portaudio_fault_message(code);
-        const QString detail = QString::fromUtf8(Pa_GetErrorText(code));
-        QVERIFY2(message.endsWith(QStringLiteral(" (") + detail + u')'), qPrintable(message));
-        QVERIFY(message.contains(QStringLiteral(" – ")));
-    }
-
-    void every_fault_has_its_own_sentence() {
-        QStringList seen;
-        for (AudioFault f :
-             {AudioFault::no_input, AudioFault::server_silent, AudioFault::device_lost,
-              AudioFault::device_busy, AudioFault::bad_format, AudioFault::other}) {
-            const QString text = fault_message(f, QString());
-            QVERIFY(!text.isEmpty());
-            QVERIFY(!text.contains(u'('));
-            QVERIFY2(!seen.contains(text), qPrintable(text));
-            seen.append(text);
-        }
+        QCOMPARE(fault_for(code, streaming), fault);
+        QCOMPARE(portaudio_error_text(code), QString::fromUtf8(Pa_GetErrorText(code)));
     }
 
     void scan_needs_portaudio_initialised() {
@@ -59,7 +52,7 @@ private slots:
         QVERIFY(scan.devices.isEmpty());
     }
 
-    // A worker on a device index that names no device, and one on the
+    // A capture on a device index that names no device, and one on the
     // default input where there is none (-1: CI has neither a sound card nor
     // a server outside the audio tests), both fail before opening a stream.
     void missing_device_is_no_input_data() {
@@ -76,12 +69,15 @@ private slots:
         if (default_input && Pa_GetDefaultInputDevice() != paNoDevice) {
             QSKIP("this machine has a default input device");
         }
-        AudioThread worker(default_input ? std::nullopt : std::optional(Pa_GetDeviceCount()));
-        QSignalSpy failed(&worker, &AudioThread::failed);
-        worker.start();
-        QVERIFY(worker.wait(5000));
-        QCOMPARE(failed.size(), 1);
-        QCOMPARE(failed.first().first().toString(), fault_message(AudioFault::no_input, detail));
+        CaptureSession capture;
+        QSignalSpy failed(&capture, &CaptureSession::failed);
+        capture.start(default_input ? std::nullopt : std::optional(Pa_GetDeviceCount()));
+        QVERIFY(capture.is_capturing());
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 5000);
+        QCOMPARE(failed.first().at(0).value<AudioFault>(), AudioFault::no_input);
+        QCOMPARE(failed.first().at(1).toString(), detail);
+        QVERIFY(!capture.is_capturing());
+        QVERIFY(!CaptureSession::workers_in_portaudio());
     }
 };
 

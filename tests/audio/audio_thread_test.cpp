@@ -16,13 +16,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <memory>
 #include <vector>
 
 using namespace tonkelo;
 
 namespace {
+
+struct Failure {
+    qint64 at_ms;
+    AudioFault fault;
+    QString detail;
+};
 
 struct Emission {
     qint64 at_ms;
@@ -46,9 +51,9 @@ public:
             [this](const AudioBlock& b) { add(false, -1.0, b.size()); }, Qt::DirectConnection);
         QObject::connect(
             &worker, &AudioThread::failed, &worker,
-            [this](const QString& m) {
+            [this](AudioFault f, const QString& d) {
                 QMutexLocker lock(&_mutex);
-                _failures.push_back({_clock.elapsed(), m});
+                _failures.push_back({_clock.elapsed(), f, d});
             },
             Qt::DirectConnection);
     }
@@ -57,7 +62,7 @@ public:
         QMutexLocker lock(&_mutex);
         return _emissions;
     }
-    std::vector<std::pair<qint64, QString>> failures() const {
+    std::vector<Failure> failures() const {
         QMutexLocker lock(&_mutex);
         return _failures;
     }
@@ -72,7 +77,7 @@ private:
     mutable QMutex _mutex;
     QElapsedTimer _clock;
     std::vector<Emission> _emissions;
-    std::vector<std::pair<qint64, QString>> _failures;
+    std::vector<Failure> _failures;
 };
 
 double cents(double f, double ref) {
@@ -88,12 +93,12 @@ private slots:
     void initTestCase();
     void silence_is_reported_with_its_samples();
     void tone_gives_one_signal_per_block_with_its_pitch();
+    void server_death_is_reported();
     void stop_then_wait_is_prompt_and_final();
     void stop_right_after_start_ends_the_run();
     void unknown_device_fails();
     void scan_lists_every_device_in_index_order();
     void stalled_server_is_reported();
-    void server_death_is_reported();
 
 private:
     std::unique_ptr<PortAudioSession> _pa;
@@ -102,7 +107,7 @@ private:
 };
 
 void TestAudioThread::initTestCase() {
-    if (qEnvironmentVariableIsEmpty("TONKELO_PULSE_PID")) {
+    if (qEnvironmentVariableIsEmpty("TONKELO_SERVER_PID_FILE")) {
         QFAIL("run this test through with-pulse.sh");
     }
     _pa = std::make_unique<PortAudioSession>();
@@ -212,12 +217,12 @@ void TestAudioThread::stop_right_after_start_ends_the_run() {
 void TestAudioThread::unknown_device_fails() {
     AudioThread worker(9999);
     Recorder rec(worker);
-    QSignalSpy failed(&worker, &AudioThread::failed);
     worker.start();
     QVERIFY(worker.wait(2000));
-    QCOMPARE(failed.size(), 1);
-    QCOMPARE(failed.first().first().toString(),
-             fault_message(AudioFault::no_input, QStringLiteral("Invalid device")));
+    const auto failures = rec.failures();
+    QCOMPARE(failures.size(), std::size_t(1));
+    QCOMPARE(failures.front().fault, AudioFault::no_input);
+    QCOMPARE(failures.front().detail, QStringLiteral("Invalid device"));
     QVERIFY(rec.emissions().empty());
 }
 
@@ -243,11 +248,13 @@ void TestAudioThread::stalled_server_is_reported() {
     QVERIFY(stall.stopped());
     const qint64 stopped_at = rec.now();
     QTRY_VERIFY_WITH_TIMEOUT(!rec.failures().empty(), 4000);
-    const auto [failed_at, message] = rec.failures().front();
-    qInfo("stall reported after %lld ms: %s", failed_at - stopped_at, qPrintable(message));
+    const Failure failure = rec.failures().front();
+    qInfo("stall reported after %lld ms: %s", failure.at_ms - stopped_at,
+          qPrintable(failure.detail));
     // A second of nothing, noticed at the next 50 ms look.
-    QVERIFY2(failed_at - stopped_at < 2000, qPrintable(QString::number(failed_at - stopped_at)));
-    QVERIFY(message.startsWith(fault_message(AudioFault::server_silent, QString())));
+    QVERIFY2(failure.at_ms - stopped_at < 2000,
+             qPrintable(QString::number(failure.at_ms - stopped_at)));
+    QCOMPARE(failure.fault, AudioFault::server_silent);
 
     // The worker may hang in PortAudio until the server answers again.
     stall.resume();
@@ -272,13 +279,16 @@ void TestAudioThread::server_death_is_reported() {
     QTRY_VERIFY_WITH_TIMEOUT(rec.emissions().size() >= 3, 5000);
 
     const qint64 killed_at = rec.now();
-    QCOMPARE(::kill(qEnvironmentVariable("TONKELO_PULSE_PID").toInt(), SIGKILL), 0);
+    QVERIFY(test::kill_audio_server());
+    // Whatever this test finds, the next ones get a server.
+    const auto restart = qScopeGuard([] { QVERIFY(test::restart_audio_server()); });
     QTRY_VERIFY_WITH_TIMEOUT(!rec.failures().empty(), 3000);
-    const auto [failed_at, message] = rec.failures().front();
-    qInfo("failed after %lld ms: %s", failed_at - killed_at, qPrintable(message));
-    QVERIFY2(failed_at - killed_at < 2000, qPrintable(QString::number(failed_at - killed_at)));
-    QVERIFY(message.startsWith(fault_message(AudioFault::device_lost, QString())) ||
-            message.startsWith(fault_message(AudioFault::server_silent, QString())));
+    const Failure failure = rec.failures().front();
+    qInfo("failed after %lld ms: %d %s", failure.at_ms - killed_at, int(failure.fault),
+          qPrintable(failure.detail));
+    QVERIFY2(failure.at_ms - killed_at < 2000,
+             qPrintable(QString::number(failure.at_ms - killed_at)));
+    QCOMPARE(failure.fault, AudioFault::server_lost);
     QCOMPARE(rec.failures().size(), std::size_t(1));
     // Now and then the ALSA layer hangs in closing a stream whose server was
     // killed, as the window allows for; such a worker must not be destroyed.

@@ -1,9 +1,9 @@
 // The tuner window end to end on real audio: a private PulseAudio server (from
 // with-pulse.sh) whose default source is the monitor of the sink we play into,
 // real PortAudio, real capture worker, real widgets.
-#include "audio/audio_error.h"
 #include "audio/audio_thread.h"
 #include "audio/block_processing.h"
+#include "audio/capture_session.h"
 #include "audio/device_scan.h"
 #include "audio/portaudio_session.h"
 #include "guitar_render.h"
@@ -15,6 +15,7 @@
 #include "wav_file.h"
 #include "widgets/string_button.h"
 #include "widgets/waveform_widget.h"
+#include "window/fault_text.h"
 #include "window/tuner_window.h"
 
 #include <QComboBox>
@@ -27,7 +28,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <map>
 #include <memory>
 #include <thread>
@@ -98,13 +98,13 @@ class TestTunerWindowAudio : public QObject {
 private slots:
     void initTestCase();
     void device_list_carries_real_indices();
+    void server_death_offers_start_again();
     void tunes_a_guitar_then_stops();
     void closing_while_capturing_finishes_the_worker();
     void stalled_server_is_reported();
     void stop_and_restart_on_a_stalled_server();
     void closing_on_a_stalled_server_is_prompt();
     void start_on_a_stalled_server_gives_up();
-    void server_death_offers_start_again();
 
 private:
     QString render(const QString& name, int program, int note, double bend, double seconds,
@@ -121,8 +121,8 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.findChild<QComboBox*>("device_combo")->setCurrentIndex(0);
         click_start(w);
-        QVERIFY(w.audio_thread());
-        QSignalSpy silence(w.audio_thread(), &AudioThread::silence);
+        QVERIFY(w.capture()->is_capturing());
+        QSignalSpy silence(w.capture(), &CaptureSession::silence);
         QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 5000);
     }
     // Waits until the window has taken a few silent blocks captured from now
@@ -132,7 +132,7 @@ private:
         // Receives the queued calls; its end drops any still queued, also when
         // the wait below fails and returns early.
         QObject counter;
-        connect(w.audio_thread(), &AudioThread::silence, &counter,
+        connect(w.capture(), &CaptureSession::silence, &counter,
                 [&taken](const AudioBlock&) { ++taken; });
         QTRY_VERIFY_WITH_TIMEOUT(taken >= 3, 10000);
     }
@@ -146,7 +146,7 @@ private:
 };
 
 void TestTunerWindowAudio::initTestCase() {
-    if (qEnvironmentVariableIsEmpty("TONKELO_PULSE_PID")) {
+    if (qEnvironmentVariableIsEmpty("TONKELO_SERVER_PID_FILE")) {
         QFAIL("run this test through with-pulse.sh");
     }
     QVERIFY(test::guitar_render_available());
@@ -173,13 +173,12 @@ void TestTunerWindowAudio::play(const QString& path) {
 }
 
 void TestTunerWindowAudio::watch(TunerWindow& w, std::vector<Reading>& out) {
-    // Queued after the window's own connection, so it sees what that result did.
-    connect(w.audio_thread(), &AudioThread::pitch_detected, &w,
-            [this, &w, &out](double, AudioBlock) {
-                out.push_back({label(w, "note_lbl")->text(), label(w, "octave_lbl")->text(),
-                               label(w, "cents_lbl")->text(), label(w, "badge")->text(),
-                               w.findChild<StringButton*>("string_btn_1")->isChecked()});
-            });
+    // Called after the window's own slot, so it sees what that result did.
+    connect(w.capture(), &CaptureSession::pitch_detected, &w, [this, &w, &out](double, AudioBlock) {
+        out.push_back({label(w, "note_lbl")->text(), label(w, "octave_lbl")->text(),
+                       label(w, "cents_lbl")->text(), label(w, "badge")->text(),
+                       w.findChild<StringButton*>("string_btn_1")->isChecked()});
+    });
 }
 
 void TestTunerWindowAudio::device_list_carries_real_indices() {
@@ -216,7 +215,7 @@ void TestTunerWindowAudio::tunes_a_guitar_then_stops() {
     QVERIFY2(expected < -5 && expected >= -15, qPrintable(QString::number(expected)));
 
     click_start(w);
-    QVERIFY(w.audio_thread());
+    QVERIFY(w.capture()->is_capturing());
     QCOMPARE(label(w, "status_lbl")->text(),
              QStringLiteral("Wykrywanie gitary aktywne... Uderz w strunę! 🎸"));
     std::vector<Reading> readings;
@@ -285,10 +284,10 @@ void TestTunerWindowAudio::tunes_a_guitar_then_stops() {
     // 4. STOP, with a result of the stopped worker still in the queue.
     play(tuned_path);
     QTRY_COMPARE_WITH_TIMEOUT(label(w, "note_lbl")->text(), QStringLiteral("A"), 5000);
-    AudioThread* worker = w.audio_thread();
+    AudioThread* worker = w.capture()->worker();
     std::thread([worker] { emit worker->pitch_detected(110.0, AudioBlock(2048, 0.1f)); }).join();
     click_start(w);
-    QCOMPARE(w.audio_thread(), nullptr);
+    QVERIFY(!w.capture()->is_capturing());
     QCOMPARE(label(w, "status_lbl")->text(), QStringLiteral("Gitara wyłączona"));
     QCOMPARE(w.findChild<QPushButton*>("start_btn")->text(),
              QStringLiteral("🎸  START — Włącz Gitarę"));
@@ -307,7 +306,7 @@ void TestTunerWindowAudio::closing_while_capturing_finishes_the_worker() {
         return;
     }
     // Destroyed once its run is over, which a close waits for.
-    const QPointer<AudioThread> worker = w.audio_thread();
+    const QPointer<AudioThread> worker = w.capture()->worker();
     QVERIFY(w.close());
     QVERIFY(!w.isVisible());
     QVERIFY(!worker || worker->isFinished());
@@ -319,7 +318,7 @@ void TestTunerWindowAudio::stalled_server_is_reported() {
     if (QTest::currentTestFailed()) {
         return;
     }
-    QPointer<AudioThread> worker = w.audio_thread();
+    QPointer<AudioThread> worker = w.capture()->worker();
     QElapsedTimer clock;
     test::ServerStall stall;
     clock.start();
@@ -330,17 +329,17 @@ void TestTunerWindowAudio::stalled_server_is_reported() {
     qInfo("stall shown %lld ms after the server stopped: %s", shown_after,
           qPrintable(label(w, "status_lbl")->text()));
     QVERIFY2(shown_after < 2000, qPrintable(QString::number(shown_after)));
-    QVERIFY(
-        label(w, "status_lbl")
-            ->text()
-            .startsWith("❌ Błąd audio: " + fault_message(AudioFault::server_silent, QString())));
+    QVERIFY(label(w, "status_lbl")
+                ->text()
+                .startsWith("❌ Błąd audio: " + fault_text(AudioFault::server_silent, QString())));
     QCOMPARE(label(w, "note_lbl")->text(), QStringLiteral("—"));
-    QCOMPARE(w.audio_thread(), nullptr);
+    QVERIFY(!w.capture()->is_capturing());
 
     // The worker was let go, not destroyed; it goes once the server answers.
+    QVERIFY(!worker.isNull());
     stall.resume();
     QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
-    QVERIFY(!w.capture_stuck());
+    QVERIFY(!CaptureSession::workers_in_portaudio());
 }
 
 void TestTunerWindowAudio::stop_and_restart_on_a_stalled_server() {
@@ -349,7 +348,7 @@ void TestTunerWindowAudio::stop_and_restart_on_a_stalled_server() {
     if (QTest::currentTestFailed()) {
         return;
     }
-    QPointer<AudioThread> stopped = w.audio_thread();
+    QPointer<AudioThread> stopped = w.capture()->worker();
     test::ServerStall stall;
     QVERIFY(stall.stopped());
 
@@ -359,18 +358,18 @@ void TestTunerWindowAudio::stop_and_restart_on_a_stalled_server() {
     const qint64 stop_took = clock.elapsed();
     qInfo("STOP returned after %lld ms on a stalled server", stop_took);
     QVERIFY2(stop_took < 2000, qPrintable(QString::number(stop_took)));
-    QCOMPARE(w.audio_thread(), nullptr);
+    QVERIFY(!w.capture()->is_capturing());
     QCOMPARE(label(w, "status_lbl")->text(), QStringLiteral("Gitara wyłączona"));
 
     stall.resume();
     QTRY_VERIFY_WITH_TIMEOUT(stopped.isNull(), 10000);
     click_start(w);
-    QVERIFY(w.audio_thread());
-    QSignalSpy silence(w.audio_thread(), &AudioThread::silence);
+    QVERIFY(w.capture()->is_capturing());
+    QSignalSpy silence(w.capture(), &CaptureSession::silence);
     QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 10000);
     click_start(w);
-    QCOMPARE(w.audio_thread(), nullptr);
-    QVERIFY(!w.capture_stuck());
+    QVERIFY(!w.capture()->is_capturing());
+    QVERIFY(!CaptureSession::workers_in_portaudio());
 }
 
 void TestTunerWindowAudio::closing_on_a_stalled_server_is_prompt() {
@@ -379,7 +378,7 @@ void TestTunerWindowAudio::closing_on_a_stalled_server_is_prompt() {
     if (QTest::currentTestFailed()) {
         return;
     }
-    QPointer<AudioThread> worker = w->audio_thread();
+    QPointer<AudioThread> worker = w->capture()->worker();
     test::ServerStall stall;
     QVERIFY(stall.stopped());
     QElapsedTimer clock;
@@ -391,13 +390,13 @@ void TestTunerWindowAudio::closing_on_a_stalled_server_is_prompt() {
     QVERIFY(!w->isVisible());
 
     // Destroying the window leaves a stuck worker alone; once the server
-    // answers, the worker ends by itself.
-    QVERIFY(w->capture_stuck());
+    // answers, the worker ends by itself and is destroyed.
+    QVERIFY(CaptureSession::workers_in_portaudio());
     w.reset();
     QVERIFY(!worker.isNull());
     stall.resume();
-    QTRY_VERIFY_WITH_TIMEOUT(worker->isFinished(), 10000);
-    delete worker.data(); // what the end of the process would have taken
+    QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
+    QVERIFY(!CaptureSession::workers_in_portaudio());
 }
 
 void TestTunerWindowAudio::start_on_a_stalled_server_gives_up() {
@@ -412,24 +411,23 @@ void TestTunerWindowAudio::start_on_a_stalled_server_gives_up() {
     QElapsedTimer clock;
     clock.start();
     click_start(w);
-    QPointer<AudioThread> worker = w.audio_thread();
+    QPointer<AudioThread> worker = w.capture()->worker();
     QVERIFY(worker);
     auto* start = w.findChild<QPushButton*>("start_btn");
     QTRY_COMPARE_WITH_TIMEOUT(start->text(), QStringLiteral("🎸  START — Włącz Gitarę"), 10000);
     qInfo("START on a stalled server given up after %lld ms", clock.elapsed());
-    QVERIFY(
-        label(w, "status_lbl")
-            ->text()
-            .startsWith("❌ Błąd audio: " + fault_message(AudioFault::server_silent, QString())));
-    QCOMPARE(w.audio_thread(), nullptr);
+    QVERIFY(label(w, "status_lbl")
+                ->text()
+                .startsWith("❌ Błąd audio: " + fault_text(AudioFault::server_silent, QString())));
+    QVERIFY(!w.capture()->is_capturing());
 
     stall.resume();
     QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
     click_start(w);
-    QSignalSpy silence(w.audio_thread(), &AudioThread::silence);
+    QSignalSpy silence(w.capture(), &CaptureSession::silence);
     QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 10000);
     click_start(w);
-    QCOMPARE(w.audio_thread(), nullptr);
+    QVERIFY(!w.capture()->is_capturing());
 }
 
 void TestTunerWindowAudio::server_death_offers_start_again() {
@@ -441,14 +439,18 @@ void TestTunerWindowAudio::server_death_offers_start_again() {
 
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(::kill(qEnvironmentVariable("TONKELO_PULSE_PID").toInt(), SIGKILL), 0);
+    QVERIFY(test::kill_audio_server());
+    // Whatever this test finds, the next ones get a server.
+    const auto restart = qScopeGuard([] { QVERIFY(test::restart_audio_server()); });
     auto* start = w.findChild<QPushButton*>("start_btn");
     QTRY_COMPARE_WITH_TIMEOUT(start->text(), QStringLiteral("🎸  START — Włącz Gitarę"), 3000);
     qInfo("START offered %lld ms after the server died: %s", clock.elapsed(),
           qPrintable(label(w, "status_lbl")->text()));
     QVERIFY(clock.elapsed() < 2000);
-    QVERIFY(label(w, "status_lbl")->text().startsWith(QStringLiteral("❌ Błąd audio: ")));
-    QCOMPARE(w.audio_thread(), nullptr);
+    QVERIFY(label(w, "status_lbl")
+                ->text()
+                .startsWith("❌ Błąd audio: " + fault_text(AudioFault::server_lost, QString())));
+    QVERIFY(!w.capture()->is_capturing());
 }
 
 QTEST_MAIN(TestTunerWindowAudio)

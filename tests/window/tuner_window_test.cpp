@@ -1,7 +1,7 @@
 // The tuner window in-process on the offscreen platform, without an audio
 // server: layout, read-out, verdicts, string locks and the device list.
 #include "audio/audio_error.h"
-#include "audio/audio_thread.h"
+#include "audio/capture_session.h"
 #include "audio/portaudio_session.h"
 #include "pitch/tuning.h"
 #include "widgets/meter_widget.h"
@@ -9,6 +9,7 @@
 #include "widgets/string_button.h"
 #include "widgets/waveform_widget.h"
 #include "window/device_list.h"
+#include "window/fault_text.h"
 #include "window/tuner_window.h"
 
 #include <QAccessible>
@@ -435,14 +436,14 @@ void TestTunerWindow::worker_failure_returns_to_start() {
     auto* start = _w->findChild<QPushButton*>("start_btn");
 
     QTest::mouseClick(start, Qt::LeftButton);
-    QVERIFY(_w->audio_thread());
+    QVERIFY(_w->capture()->is_capturing());
     QTRY_COMPARE_WITH_TIMEOUT(
         label("status_lbl")->text(),
-        "❌ Błąd audio: " + fault_message(AudioFault::no_input, QStringLiteral("Invalid device")),
+        "❌ Błąd audio: " + fault_text(AudioFault::no_input, QStringLiteral("Invalid device")),
         3000);
     QCOMPARE(start->text(), QStringLiteral("🎸  START — Włącz Gitarę"));
     QVERIFY(sheet_has_color(label("status_dot"), C_BORDER));
-    QCOMPARE(_w->audio_thread(), nullptr);
+    QVERIFY(!_w->capture()->is_capturing());
 
     // The next press tries again.
     QTest::mouseClick(start, Qt::LeftButton);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "audio/audio_error.h"
+
+#include <QString>
+
+namespace tonkelo {
+
+// A short Polish sentence saying what is wrong with the input and what to do,
+// then `detail` (the audio library's own words, for a bug report) in brackets.
+QString fault_text(AudioFault fault, const QString& detail);
+
+} // namespace tonkelo
