@@ -1,19 +1,20 @@
-// Timings of the display: one meter frame painted into an image, and one pitch
-// block applied to a shown window on the offscreen platform, its repaints
-// included. Part of a paint runs on Qt's pool threads, so the times are wall
-// time, with the CPU time of the whole process beside them. Each is repeated;
-// the median of the repetitions is the figure to quote.
+// Timings of the display on the offscreen platform: one tick of a meter shown
+// on the card, the repaint it asks for included, and one pitch block applied
+// to a shown window, its repaints included. Qt may split a large fill across
+// threads of its own, so the times are wall time, with the CPU time of the
+// whole process beside them. Each is repeated; the median of the repetitions
+// is the figure to quote.
 
 #include "audio/audio_block.h"
 #include "audio/capture_format.h"
 #include "audio/portaudio_session.h"
 #include "widgets/meter_widget.h"
+#include "widgets/waveform_widget.h"
 #include "window/tuner_window.h"
 #include "window/window_style.h"
 
 #include <QApplication>
 #include <QFrame>
-#include <QImage>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -40,11 +41,10 @@ void ensure_application() {
     }
 }
 
-// A meter on the card, as in the window.
+// A meter shown on the card, as in the window.
 struct MeterOnCard {
     QFrame card;
     MeterWidget* meter = new MeterWidget;
-    QImage image{380, 200, QImage::Format_ARGB32_Premultiplied};
 
     MeterOnCard() {
         card.setStyleSheet(style::card_sheet());
@@ -54,7 +54,12 @@ struct MeterOnCard {
         card.show();
         QApplication::processEvents();
     }
-    void paint() { meter->render(&image, QPoint(), QRegion(), QWidget::DrawChildren); }
+    // One step of the needle and the repaint it asks for, as the meter's
+    // timer gives it.
+    void tick() {
+        meter->_animate();
+        QApplication::processEvents();
+    }
 };
 
 void BM_MeterFrameStill(benchmark::State& state) {
@@ -62,13 +67,11 @@ void BM_MeterFrameStill(benchmark::State& state) {
     MeterOnCard m;
     m.meter->set_cents(-12);
     for (int i = 0; i < 400; ++i) {
-        m.meter->_animate();
+        m.tick();
     }
     for (auto _ : state) {
-        m.meter->_animate();
-        m.paint();
+        m.tick();
     }
-    benchmark::DoNotOptimize(m.image.constBits());
 }
 
 void BM_MeterFrameSwinging(benchmark::State& state) {
@@ -80,10 +83,8 @@ void BM_MeterFrameSwinging(benchmark::State& state) {
         if (step++ % 8 == 0) {
             m.meter->set_cents(step % 16 == 1 ? 20 : -20);
         }
-        m.meter->_animate();
-        m.paint();
+        m.tick();
     }
-    benchmark::DoNotOptimize(m.image.constBits());
 }
 
 AudioBlock guitar_block(double hz, double phase) {
@@ -94,6 +95,25 @@ AudioBlock guitar_block(double hz, double phase) {
                                       0.1 * std::sin(3.0 * a));
     }
     return block;
+}
+
+// One block handed to a strip shown on the card, and its repaint.
+void BM_WaveformBlock(benchmark::State& state) {
+    ensure_application();
+    QFrame card;
+    card.setStyleSheet(style::card_sheet());
+    auto* layout = new QVBoxLayout(&card);
+    auto* strip = new WaveformWidget;
+    layout->addWidget(strip);
+    card.resize(510, 120);
+    card.show();
+    QApplication::processEvents();
+    const AudioBlock blocks[2] = {guitar_block(82.4, 0.0), guitar_block(82.6, 1.0)};
+    int i = 0;
+    for (auto _ : state) {
+        strip->set_data(blocks[i++ % 2]);
+        QApplication::processEvents();
+    }
 }
 
 // The read-out of one block and the repaints it asks for: labels, meter goal,
@@ -124,6 +144,12 @@ BENCHMARK(BM_MeterFrameStill)
     ->Repetitions(REPS)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_MeterFrameSwinging)
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Repetitions(REPS)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_WaveformBlock)
     ->Unit(benchmark::kMicrosecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()

@@ -99,7 +99,9 @@ void MeterWidget::_animate() {
     const QRect before = needle_rect();
     _target += (goal - _target) * EASING;
     // Only the needle changes; its colour too changes only where it stands.
-    update(QRegion(before).united(needle_rect()));
+    // One rectangle round both places: Qt copies a rectangle of the scale
+    // straight, and a region of two only span by span.
+    update(before.united(needle_rect()));
 }
 
 void MeterWidget::_draw_arc(QPainter& painter, const QRectF& rect, double start_deg,
