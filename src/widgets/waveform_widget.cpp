@@ -35,8 +35,11 @@ void WaveformWidget::set_data(std::span<const float> block) {
     for (std::size_t i = 0; i < n && points.size() < MAX_POINTS; i += step) {
         points.append(block[i]);
     }
-    _data = std::move(points);
-    update();
+    // Blocks of silence repeat the same points, and would repaint the same pixels.
+    if (points != _data) {
+        _data = std::move(points);
+        update();
+    }
 }
 
 void WaveformWidget::set_data(const QList<float>& block) {

@@ -214,6 +214,30 @@ private slots:
                                 .arg(bounds.height())));
     }
 
+    // Silence gives the strip the same points block after block: nothing to repaint.
+    void same_points_repaint_nothing() {
+        Window w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w.backing));
+        settle();
+        struct Counter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+                paints += event->type() == QEvent::Paint ? 1 : 0;
+                return false;
+            }
+        } counter;
+        w.strip->installEventFilter(&counter);
+        w.strip->set_data(QList<float>(2048, 0.0f));
+        settle();
+        QCOMPARE(counter.paints, 0);
+        w.strip->set_data(QList<float>(2048, 0.25f));
+        settle();
+        QCOMPARE(counter.paints, 1);
+        w.strip->set_data(QList<float>(2048, 0.25f));
+        settle();
+        QCOMPARE(counter.paints, 1);
+    }
+
     void background_is_what_it_is_told() {
         Window w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.backing));
