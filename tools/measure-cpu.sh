@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Measures Tonkelo's CPU use on private X and PulseAudio servers, in three
+# Measures Tonkelo's CPU use on private X and PulseAudio servers, in four
 # states of 30 s each (SECONDS_PER_STATE=N to change): the window shown with
-# capture off, capture on with silence at the input, and tuning a steady,
-# in-tune A2. Prints each as a percentage of one core (user + system time of
-# the process over wall time), with the share of the program's own X server.
+# capture off, capture on with silence at the input, tuning a steady, in-tune
+# A2, and tuning a rendered guitar low E plucked anew every 2.5 s, which
+# swings the needle on every pluck. Prints each as a percentage of one core
+# (user + system time of the process over wall time), with the share of the
+# program's own X server.
 #
 #   tools/measure-cpu.sh [BUILD_DIR...]   (default: build-test; needs the test helpers)
 #
@@ -13,9 +15,9 @@
 # its own, as a yardstick; it listens all the time, so its first state is
 # already one of silence.
 #
-# With SHOTS_DIR=DIR set, the screenshots of each Tonkelo taken in the three
-# states are kept there (idle0.png, silence0.png, tuning0.png for the first
-# build, and so on): the first two must be the same for every build.
+# With SHOTS_DIR=DIR set, the screenshots of each Tonkelo taken in the four
+# states are kept there (idle0.png, silence0.png, tuning0.png, plucks0.png for
+# the first build, and so on): the first two must be the same for every build.
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -88,7 +90,8 @@ start_program() {
     labels+=("$label") pids+=($!) xpids+=("$xvfb_pid") displays+=("$DISPLAY") windows+=("")
 }
 
-# measure STATE: CPU of every program and its X server over the next $span s.
+# measure STATE: CPU of every program and its X server over the next $span s,
+# and each Tonkelo's share beside lingot's when lingot runs.
 measure() {
     local i before=() after=() t0 t1
     for i in "${!pids[@]}"; do
@@ -101,17 +104,27 @@ measure() {
     done
     t1=$(now)
     echo "$1:"
+    local yardstick=""
+    ((${#pids[@]} > tonkelos)) && yardstick=$tonkelos
     for i in "${!pids[@]}"; do
         awk -v l="${labels[i]}" -v b="${before[i]}" -v a="${after[i]}" -v t0="$t0" -v t1="$t1" \
+            -v y="${yardstick:+${before[yardstick]} ${after[yardstick]}}" \
             -v hz="$(getconf CLK_TCK)" 'BEGIN {
                 split(b, p); split(a, q); s = t1 - t0
-                printf "  %-40s %5.1f %%   its Xvfb %5.1f %%   (%.1f s)\n", l,
-                    100 * (q[1] - p[1]) / hz / s, 100 * (q[2] - p[2]) / hz / s, s
+                cpu = (q[1] - p[1]) / hz / s
+                printf "  %-40s %5.1f %%   its Xvfb %5.1f %%   (%.1f s)", l,
+                    100 * cpu, 100 * (q[2] - p[2]) / hz / s, s
+                if (y != "" && l !~ /^lingot/) {
+                    split(y, m); ling = (m[3] - m[1]) / hz / s
+                    if (ling > 0) printf "   %.2f of lingot", cpu / ling
+                }
+                printf "\n"
             }'
     done
 }
 
 "$note" tone "$work/tone.wav" $((span + 10)) >/dev/null || die "could not write the tone"
+"$note" plucks "$work/plucks.wav" $((span + 10)) >/dev/null || die "could not write the plucks"
 
 for b in "${builds[@]}"; do
     start_program "tonkelo ($b)" "$b/src/app/tonkelo"
@@ -123,8 +136,7 @@ fi
 
 for i in $(seq 0 $((tonkelos - 1))); do
     find_main() {
-        windows[i]=$(DISPLAY=${displays[i]} xdotool search --onlyvisible --name 'Tonkelo' \
-            2>/dev/null | head -n1)
+        windows[i]=$(DISPLAY=${displays[i]} main_window)
         [[ -n ${windows[i]} ]]
     }
     wait_for 30 find_main || die "the main window of ${labels[i]} did not appear"
@@ -145,10 +157,7 @@ for i in $(seq 0 $((tonkelos - 1))); do
 done
 
 for i in $(seq 0 $((tonkelos - 1))); do
-    export DISPLAY=${displays[i]}
-    # START fills the bottom 50 px of the window inside its 20 px margin.
-    height=$(xwininfo -id "${windows[i]}" | awk '/^ *Height:/ { print $NF }')
-    xdotool mousemove --window "${windows[i]}" 270 $((height - 45)) click 1 mousemove 1200 1000
+    DISPLAY=${displays[i]} click_start "${windows[i]}"
 done
 sleep 2
 measure "capture on, silence at the input"
@@ -167,9 +176,20 @@ for i in $(seq 0 $((tonkelos - 1))); do
 $("$read_out" in-tune "$work/silence$i.png" "$work/tuning$i.png")"
 done
 kill "$player_pid" 2>/dev/null
+wait "$player_pid" 2>/dev/null
+
+paplay --device="$TONKELO_PULSE_SINK" "$work/plucks.wav" &
+player_pid=$!
+sleep 2
+measure "capture on, tuning a low E plucked every 2.5 s"
+for i in $(seq 0 $((tonkelos - 1))); do
+    DISPLAY=${displays[i]} import -window "${windows[i]}" "$work/plucks$i.png"
+done
+kill "$player_pid" 2>/dev/null
 player_pid=""
 if [[ -n ${SHOTS_DIR:-} ]]; then
-    mkdir -p "$SHOTS_DIR" && cp "$work"/idle*.png "$work"/silence*.png "$work"/tuning*.png "$SHOTS_DIR"
+    mkdir -p "$SHOTS_DIR" &&
+        cp "$work"/idle*.png "$work"/silence*.png "$work"/tuning*.png "$work"/plucks*.png "$SHOTS_DIR"
 fi
 
 for i in $(seq 0 $((tonkelos - 1))); do

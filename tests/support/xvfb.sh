@@ -25,3 +25,33 @@ start_xvfb() {
     export DISPLAY
     unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 }
+
+# Visible top-level windows of the program on $DISPLAY, one
+# "ID WIDTHxHEIGHT X Y" a line.
+program_windows() {
+    local id
+    for id in $(xdotool search --onlyvisible --class '^tonkelo$' 2>/dev/null); do
+        xwininfo -id "$id" 2>/dev/null | awk -v id="$id" '
+            /Absolute upper-left X/ { x = $NF }
+            /Absolute upper-left Y/ { y = $NF }
+            /^ *Width:/ { w = $NF }
+            /^ *Height:/ { h = $NF }
+            END { if (w) print id, w "x" h, x, y }'
+    done
+}
+
+# The main window opens 540 px wide and at least 720 px high: taller when its
+# layout needs it, never taller than the 1024 px screen. Prints its id.
+main_window() {
+    program_windows | awk '{ split($2, s, "x") } s[1] == 540 && s[2] >= 720 && s[2] <= 1024 {
+        print $1; exit }'
+}
+
+# click_start WINDOW: clicks START, which fills the bottom 50 px of the main
+# window inside its 20 px margin, and moves the pointer off the window again,
+# so that screenshots show no hover look.
+click_start() {
+    local height
+    height=$(xwininfo -id "$1" | awk '/^ *Height:/ { print $NF }')
+    xdotool mousemove --window "$1" 270 $((height - 45)) click 1 && xdotool mousemove 1200 1000
+}

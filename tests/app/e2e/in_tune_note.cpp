@@ -3,6 +3,8 @@
 //   in_tune_note guitar OUT.wav   a rendered guitar note, its bend corrected
 //                                 until its sustain reads within 1 cent of 110 Hz
 //   in_tune_note tone OUT.wav S   a steady harmonic tone of S seconds at 110 Hz
+//   in_tune_note plucks OUT.wav S a rendered guitar low E (E2), plucked anew
+//                                 every 2.5 s for S seconds, as a player tunes
 //
 // Prints the measured pitch; exits 1 when the note cannot be made in tune.
 
@@ -28,6 +30,8 @@ constexpr double TARGET_HZ = 110.0;
 constexpr int A2 = 45;
 constexpr int STEEL_GUITAR = 25;
 constexpr double NOTE_SECONDS = 4.0;
+constexpr int E2 = 40;
+constexpr double PLUCK_SECONDS = 2.5;
 
 // The pitch over the sustain, weighted by level (loud early periods count more).
 double sounding_pitch(const std::vector<float>& note) {
@@ -72,6 +76,19 @@ int write_tone(const char* path, double seconds) {
     return 0;
 }
 
+int write_plucks(const char* path, double seconds) {
+    const std::vector<float> pluck = render_guitar(STEEL_GUITAR, E2, 0.0, PLUCK_SECONDS);
+    std::vector<float> plucks;
+    const auto count = static_cast<std::size_t>(seconds * SAMPLE_RATE);
+    while (plucks.size() < count) {
+        plucks.insert(plucks.end(), pluck.begin(), pluck.end());
+    }
+    plucks.resize(count);
+    std::printf("low E plucked every %.1f s, %.1f s\n", PLUCK_SECONDS, seconds);
+    write_wav_f32(path, plucks, SAMPLE_RATE);
+    return 0;
+}
+
 } // namespace
 } // namespace tonkelo::e2e
 
@@ -82,13 +99,16 @@ int main(int argc, char* argv[]) {
         if (mode == "guitar" && argc == 3) {
             return write_guitar(argv[2]);
         }
-        if (mode == "tone" && argc == 4) {
+        if ((mode == "tone" || mode == "plucks") && argc == 4) {
             const double seconds = std::atof(argv[3]);
             if (seconds > 0.0) {
-                return write_tone(argv[2], seconds);
+                return mode == "tone" ? write_tone(argv[2], seconds)
+                                      : write_plucks(argv[2], seconds);
             }
         }
-        std::fprintf(stderr, "usage: in_tune_note guitar OUT.wav | tone OUT.wav SECONDS\n");
+        std::fprintf(stderr,
+                     "usage: in_tune_note guitar OUT.wav | tone OUT.wav SECONDS | plucks OUT.wav "
+                     "SECONDS\n");
         return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "in_tune_note: %s\n", e.what());

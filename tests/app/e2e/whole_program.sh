@@ -74,28 +74,8 @@ app_alive() {
     kill -0 "$app_pid" 2>/dev/null || fail "tonkelo ended early"
 }
 
-# Visible top-level windows of the program, one "ID WIDTHxHEIGHT X Y" a line.
-program_windows() {
-    local id
-    for id in $(xdotool search --onlyvisible --class '^tonkelo$' 2>/dev/null); do
-        xwininfo -id "$id" 2>/dev/null | awk -v id="$id" '
-            /Absolute upper-left X/ { x = $NF }
-            /Absolute upper-left Y/ { y = $NF }
-            /^ *Width:/ { w = $NF }
-            /^ *Height:/ { h = $NF }
-            END { if (w) print id, w "x" h, x, y }'
-    done
-}
-
 window_of_size() { # window_of_size WxH: the id of a visible program window of that size
     program_windows | awk -v size="$1" '$2 == size { print $1; exit }'
-}
-
-# The main window opens 540 px wide and at least 720 px high: taller when its
-# layout needs it, never taller than the 1024 px screen.
-main_window() {
-    program_windows | awk '{ split($2, s, "x") } s[1] == 540 && s[2] >= 720 && s[2] <= 1024 {
-        print $1; exit }'
 }
 
 step "rendering an in-tune A2"
@@ -161,10 +141,7 @@ $(xprop -id "$main" _NET_WM_WINDOW_OPACITY)"
 import -window "$main" "$work/idle.png" || fail "could not take a screenshot of the main window"
 
 step "clicking START"
-# The button is 50 px high at the bottom of the window, inside 20 px margins.
-xdotool mousemove --window "$main" 270 $((main_height - 45)) click 1 || fail "xdotool could not click"
-# Off the window again, so that the screenshots show no hover look.
-xdotool mousemove 1200 1000
+click_start "$main" || fail "xdotool could not click"
 started() {
     app_alive
     import -window "$main" "$work/running.png" 2>/dev/null &&
