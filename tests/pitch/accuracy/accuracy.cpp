@@ -147,4 +147,132 @@ ErrorStats error_stats(std::span<const double> cents) {
     return s;
 }
 
+OnsetNote render_onset_note(int program, int midi_note, double bend_cents, bool effects) {
+    MidiNote midi;
+    midi.program = program;
+    midi.note = midi_note;
+    midi.bend_cents = bend_cents;
+    midi.seconds = 1.5;
+    RenderOptions render;
+    render.reverb = effects;
+    render.chorus = effects;
+    const std::vector<float> samples = render_midi(midi, render);
+
+    OnsetNote out;
+    out.program = program;
+    out.midi_note = midi_note;
+    out.bend_cents = bend_cents;
+    out.effects = effects;
+    const std::span<const float> all(samples);
+    const SampleRange sustain = sustain_range(all, 0.1, 2 * MIN_RMS);
+    out.reference_hz = sustain_pitch(all.subspan(sustain.begin, sustain.size()), SAMPLE_RATE,
+                                     midi_note_hz(midi_note, bend_cents));
+    // The note starts at its first sample above -60 dB of full scale; what
+    // the synthesiser renders before it is silence or next to it.
+    constexpr float AUDIBLE = 1e-3f;
+    const auto first = std::find_if(samples.begin(), samples.end(),
+                                    [](float v) { return std::abs(v) >= AUDIBLE; });
+    out.samples.assign(first, samples.end());
+    return out;
+}
+
+std::vector<float> noise(NoiseKind kind, std::size_t count, double rms, std::mt19937& rng) {
+    // Pink: Paul Kellet's filter, within 0.05 dB of -3 dB an octave over the
+    // audio band. Brown: white noise summed with a slight leak.
+    std::normal_distribution<double> white(0.0, 1.0);
+    std::vector<float> x(count);
+    double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0, walk = 0;
+    for (auto& v : x) {
+        const double w = white(rng);
+        if (kind == NoiseKind::white) {
+            v = static_cast<float>(w);
+        } else if (kind == NoiseKind::pink) {
+            b0 = 0.99886 * b0 + w * 0.0555179;
+            b1 = 0.99332 * b1 + w * 0.0750759;
+            b2 = 0.96900 * b2 + w * 0.1538520;
+            b3 = 0.86650 * b3 + w * 0.3104856;
+            b4 = 0.55000 * b4 + w * 0.5329522;
+            b5 = -0.7616 * b5 - w * 0.0168980;
+            v = static_cast<float>(b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362);
+            b6 = w * 0.115926;
+        } else {
+            walk = 0.998 * walk + w;
+            v = static_cast<float>(walk);
+        }
+    }
+    double sum = 0.0;
+    for (float v : x) {
+        sum += double(v) * v;
+    }
+    const double gain = count > 0 && sum > 0.0 ? rms / std::sqrt(sum / double(count)) : 0.0;
+    for (auto& v : x) {
+        v = std::clamp(static_cast<float>(v * gain), -1.0f, 1.0f);
+    }
+    return x;
+}
+
+std::vector<double> onset_readings(const OnsetNote& note, std::size_t offset,
+                                   PitchDetector& detector) {
+    constexpr std::size_t BLOCK = BUFFER_FRAMES;
+    const auto span_samples = static_cast<std::size_t>(ONSET_SECONDS * SAMPLE_RATE);
+    std::vector<double> out;
+    std::vector<float> block(BLOCK);
+    // Block b holds the note's samples b * BLOCK - offset onwards.
+    for (std::size_t b = 0; b * BLOCK < offset + span_samples; ++b) {
+        for (std::size_t i = 0; i < BLOCK; ++i) {
+            const std::size_t at = b * BLOCK + i;
+            block[i] = at >= offset && at - offset < note.samples.size() ? note.samples[at - offset]
+                                                                         : 0.0f;
+        }
+        out.push_back(detector.detect(block));
+    }
+    return out;
+}
+
+double OnsetStats::mean_first_seconds() const {
+    const std::size_t read = starts - never_read;
+    return read > 0 ? first_seconds_sum / double(read) : 0.0;
+}
+
+bool OnsetStats::add_start(const OnsetNote& note, std::size_t offset,
+                           std::span<const double> values) {
+    ++starts;
+    bool first_seen = false, first_wrong = false;
+    for (std::size_t b = 0; b < values.size(); ++b) {
+        const double r = values[b];
+        if (!is_pitch_in_range(r)) {
+            continue;
+        }
+        const double c = cents_between(r, note.reference_hz);
+        const bool wrong = std::abs(c) > WRONG_CENTS;
+        ++readings;
+        wrong_readings += wrong;
+        octave_low += c <= -1200.0 + WRONG_CENTS;
+        if (!first_seen) {
+            first_seen = true;
+            first_wrong = wrong;
+            const double t =
+                double((b + 1) * BUFFER_FRAMES - offset) / static_cast<double>(SAMPLE_RATE);
+            first_seconds_sum += t;
+            first_seconds_worst = std::max(first_seconds_worst, t);
+        }
+    }
+    never_read += !first_seen;
+    wrong_first += first_wrong;
+    return first_wrong;
+}
+
+void OnsetStats::merge(const OnsetStats& o) {
+    starts += o.starts;
+    wrong_first += o.wrong_first;
+    never_read += o.never_read;
+    notes += o.notes;
+    notes_wrong_first += o.notes_wrong_first;
+    readings += o.readings;
+    wrong_readings += o.wrong_readings;
+    octave_low += o.octave_low;
+    first_seconds_sum += o.first_seconds_sum;
+    first_seconds_worst = std::max(first_seconds_worst, o.first_seconds_worst);
+}
+
 } // namespace tonkelo::test

@@ -6,7 +6,10 @@
 // the peak of the raw autocorrelation, to show what the normalised refinement
 // gains.
 
+#include "pitch/pitch_detector.h"
+
 #include <cstddef>
+#include <random>
 #include <span>
 #include <utility>
 #include <vector>
@@ -76,5 +79,57 @@ struct PooledErrors {
 ErrorStats error_stats(std::span<const double> cents);
 
 double percentile(std::vector<double> values, double p);
+
+enum class NoiseKind { white, pink, brown };
+// `count` samples of noise at RMS `rms` (clipped to full scale).
+std::vector<float> noise(NoiseKind kind, std::size_t count, double rms, std::mt19937& rng);
+
+// --- The first readings after a pluck ---------------------------------------
+
+// A reading further than this from the note's pitch is a wrong note.
+inline constexpr double WRONG_CENTS = 50.0;
+
+// The span after the start of a note whose readings count as its onset.
+inline constexpr double ONSET_SECONDS = 0.3;
+// Start offsets of a note inside the first block it sounds in, evenly spaced.
+inline constexpr int ONSET_OFFSETS = 16;
+
+// What the readings of a note started at each offset are judged against.
+struct OnsetNote {
+    int program = 0;
+    int midi_note = 0;
+    double bend_cents = 0.0;
+    bool effects = false;
+    double reference_hz = -1.0; // over the note's sustain; -1.0 when not measurable
+    // Samples from the note's first sound on.
+    std::vector<float> samples;
+};
+
+// Renders one note and measures its pitch over its sustain.
+OnsetNote render_onset_note(int program, int midi_note, double bend_cents, bool effects);
+
+// The detector's reading of every capture block that begins within
+// ONSET_SECONDS of the note's start, with the note started `offset` samples
+// into the first block (silence before it). -1.0 for a block without a pitch.
+std::vector<double> onset_readings(const OnsetNote& note, std::size_t offset,
+                                   PitchDetector& detector);
+
+struct OnsetStats {
+    std::size_t starts = 0;            // notes times offsets
+    std::size_t wrong_first = 0;       // starts whose first pitch is more than 50 cents off
+    std::size_t never_read = 0;        // starts without a pitch in ONSET_SECONDS
+    std::size_t notes = 0;             // notes (each at every offset)
+    std::size_t notes_wrong_first = 0; // notes with a wrong first pitch at any offset
+    std::size_t readings = 0;          // pitches (50 to 1500 Hz) within ONSET_SECONDS
+    std::size_t wrong_readings = 0;    // of them, more than 50 cents off
+    std::size_t octave_low = 0;        // of them, an octave or more low
+    double first_seconds_sum = 0.0;    // time from the start to the end of the first
+    double first_seconds_worst = 0.0;  // pitched block, over the starts read
+    double mean_first_seconds() const;
+
+    // Adds one start; true when its first pitch is wrong.
+    bool add_start(const OnsetNote& note, std::size_t offset, std::span<const double> readings);
+    void merge(const OnsetStats& other);
+};
 
 } // namespace tonkelo::test

@@ -1,7 +1,7 @@
 // tonkelo-accuracy: how closely the detector reads sines and rendered guitar
 // notes, next to the reading through the raw autocorrelation peak.
 //
-//   tonkelo-accuracy [--effects] [--seconds S] [--quiet]
+//   tonkelo-accuracy [--effects] [--seconds S] [--quiet] [--jobs N]
 
 #include "accuracy.h"
 
@@ -12,12 +12,17 @@
 #include "render_error.h"
 #include "tones.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <numbers>
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 using namespace tonkelo;
@@ -26,15 +31,20 @@ using namespace tonkelo::test;
 namespace {
 
 void usage(std::FILE* to) {
-    std::fputs("usage: tonkelo-accuracy [--effects] [--seconds S] [--quiet]\n"
+    std::fputs("usage: tonkelo-accuracy [--effects] [--seconds S] [--quiet] [--jobs N]\n"
                "\n"
                "Reads sines at the open-string frequencies (50 random phases and amplitudes\n"
                "each) and GM guitars 24 to 30 on every open string, rendered by fluidsynth,\n"
                "with the detector and with the raw-peak reading, and prints their errors in\n"
                "cents. A note's reference pitch is measured over its whole sustain.\n"
-               "  --effects    render with fluidsynth's reverb and chorus\n"
-               "  --seconds S  length of each note (default 3)\n"
-               "  --quiet      only the summaries, not every note\n",
+               "Then the onsets: every open string of every guitar, detuned three ways,\n"
+               "with and without effects, started at 16 offsets inside the first block,\n"
+               "each reading of the first 0.3 s against the note's pitch. Last, the share\n"
+               "of noise blocks called a note.\n"
+               "  --effects    render the sustained notes with fluidsynth's reverb and chorus\n"
+               "  --seconds S  length of each sustained note (default 3)\n"
+               "  --quiet      only the summaries, not every note\n"
+               "  --jobs N     notes rendered and read at once (default 4)\n",
                to);
 }
 
@@ -68,11 +78,135 @@ void sines() {
     }
 }
 
+// Detuned as a guitar being tuned is: flat, nearly right and sharp.
+constexpr double ONSET_BENDS[] = {-40.0, -10.0, 30.0};
+
+int onsets(int jobs, bool quiet) {
+    struct Job {
+        int program, note;
+        double bend;
+        bool effects;
+    };
+    std::vector<Job> work;
+    for (bool effects : {false, true}) {
+        for (int program = GM_GUITAR_FIRST; program <= GM_GUITAR_LAST; ++program) {
+            for (int note : OPEN_STRING_NOTES) {
+                for (double bend : ONSET_BENDS) {
+                    work.push_back({program, note, bend, effects});
+                }
+            }
+        }
+    }
+    std::printf("\nOnsets: GM programs %d to %d, open strings, bent %+.0f, %+.0f and %+.0f "
+                "cents,\nwith and without effects (%zu notes), each started at %d offsets in "
+                "its first block;\nthe readings of the first %.2f s against the note's "
+                "sustain pitch:\n",
+                GM_GUITAR_FIRST, GM_GUITAR_LAST, ONSET_BENDS[0], ONSET_BENDS[1], ONSET_BENDS[2],
+                work.size(), ONSET_OFFSETS, ONSET_SECONDS);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex print_mutex;
+    std::vector<OnsetStats> stats(static_cast<std::size_t>(jobs));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < jobs; ++t) {
+        threads.emplace_back([&, t] {
+            PitchDetector detector(SAMPLE_RATE, BUFFER_FRAMES);
+            OnsetStats& mine = stats[static_cast<std::size_t>(t)];
+            for (std::size_t i = next++; i < work.size() && !failed; i = next++) {
+                const Job& j = work[i];
+                OnsetNote note;
+                try {
+                    note = render_onset_note(j.program, j.note, j.bend, j.effects);
+                } catch (const RenderError& e) {
+                    const std::lock_guard lock(print_mutex);
+                    std::fprintf(stderr, "tonkelo-accuracy: %s\n", e.what());
+                    failed = true;
+                    return;
+                }
+                ++mine.notes;
+                std::size_t wrong = 0;
+                std::string firsts;
+                for (int o = 0; o < ONSET_OFFSETS; ++o) {
+                    const auto offset = static_cast<std::size_t>(o) * BUFFER_FRAMES / ONSET_OFFSETS;
+                    const std::vector<double> r = onset_readings(note, offset, detector);
+                    if (mine.add_start(note, offset, r)) {
+                        ++wrong;
+                        for (double v : r) {
+                            if (is_pitch_in_range(v)) {
+                                char buf[32];
+                                std::snprintf(buf, sizeof buf, " %.1f", v);
+                                firsts += buf;
+                                break;
+                            }
+                        }
+                    }
+                }
+                mine.notes_wrong_first += wrong > 0;
+                if (!quiet && wrong > 0) {
+                    const std::lock_guard lock(print_mutex);
+                    std::printf("  program %d note %d bent %+.0f, effects %s (%.2f Hz): %zu of %d "
+                                "starts read first as%s\n",
+                                j.program, j.note, j.bend, j.effects ? "on" : "off",
+                                note.reference_hz, wrong, ONSET_OFFSETS, firsts.c_str());
+                }
+            }
+        });
+    }
+    for (auto& th : threads) {
+        th.join();
+    }
+    if (failed) {
+        return 1;
+    }
+    OnsetStats all;
+    for (const auto& s : stats) {
+        all.merge(s);
+    }
+    std::printf("  starts with a wrong first reading  %zu of %zu (%.2f %%); notes with one at any "
+                "offset %zu of %zu\n",
+                all.wrong_first, all.starts, 100.0 * double(all.wrong_first) / double(all.starts),
+                all.notes_wrong_first, all.notes);
+    std::printf("  onset readings wrong               %zu of %zu (%.2f %%), an octave or more low "
+                "%zu\n",
+                all.wrong_readings, all.readings,
+                100.0 * double(all.wrong_readings) / double(std::max<std::size_t>(all.readings, 1)),
+                all.octave_low);
+    std::printf("  time to the first reading          mean %.1f ms, worst %.1f ms; no reading "
+                "in %.2f s: %zu starts\n",
+                1000.0 * all.mean_first_seconds(), 1000.0 * all.first_seconds_worst, ONSET_SECONDS,
+                all.never_read);
+    return 0;
+}
+
+void noises() {
+    std::printf("\nNoise, 200 blocks of each kind and level, share called a note (50 to 1500 "
+                "Hz):\n");
+    const std::pair<const char*, NoiseKind> kinds[] = {
+        {"white", NoiseKind::white}, {"pink", NoiseKind::pink}, {"brown", NoiseKind::brown}};
+    PitchDetector detector(SAMPLE_RATE, BUFFER_FRAMES);
+    std::mt19937 rng(23);
+    constexpr std::size_t BLOCKS = 200;
+    for (const auto& [name, kind] : kinds) {
+        std::printf("  %-5s", name);
+        for (double level : {0.02, 0.1, 0.3}) {
+            const std::vector<float> x = noise(kind, BLOCKS * BUFFER_FRAMES, level, rng);
+            std::size_t notes = 0;
+            for (std::size_t b = 0; b < BLOCKS; ++b) {
+                notes += is_pitch_in_range(detector.detect(
+                    std::span<const float>(x).subspan(b * BUFFER_FRAMES, BUFFER_FRAMES)));
+            }
+            std::printf("  RMS %.2f: %5.1f %%", level, 100.0 * double(notes) / BLOCKS);
+        }
+        std::printf("\n");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     GuitarOptions options;
     bool quiet = false;
+    int jobs = 4;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--effects") == 0) {
             options.effects = true;
@@ -80,6 +214,8 @@ int main(int argc, char** argv) {
             options.seconds = std::atof(argv[++i]);
         } else if (std::strcmp(argv[i], "--quiet") == 0) {
             quiet = true;
+        } else if (std::strcmp(argv[i], "--jobs") == 0 && i + 1 < argc) {
+            jobs = std::max(1, std::atoi(argv[++i]));
         } else {
             const bool help = std::strcmp(argv[i], "--help") == 0;
             usage(help ? stdout : stderr);
@@ -129,5 +265,9 @@ int main(int argc, char** argv) {
                 "takes out the glide of the plucked string:\n");
     print_stats("detector", error_stats(pooled.local_detector));
     print_stats("raw peak", error_stats(pooled.local_raw_peak));
+    if (onsets(jobs, quiet) != 0) {
+        return 1;
+    }
+    noises();
     return 0;
 }
