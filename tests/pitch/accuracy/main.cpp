@@ -1,7 +1,7 @@
 // tonkelo-accuracy: how closely the detector reads sines and rendered guitar
 // notes, next to the reading through the raw autocorrelation peak.
 //
-//   tonkelo-accuracy [--effects] [--seconds S] [--quiet] [--jobs N]
+//   tonkelo-accuracy [--effects] [--seconds S] [--quiet] [--onsets] [--jobs N]
 
 #include "accuracy.h"
 
@@ -31,7 +31,8 @@ using namespace tonkelo::test;
 namespace {
 
 void usage(std::FILE* to) {
-    std::fputs("usage: tonkelo-accuracy [--effects] [--seconds S] [--quiet] [--jobs N]\n"
+    std::fputs("usage: tonkelo-accuracy [--effects] [--seconds S] [--quiet] [--onsets]\n"
+               "                        [--jobs N]\n"
                "\n"
                "Reads sines at the open-string frequencies (50 random phases and amplitudes\n"
                "each) and GM guitars 24 to 30 on every open string, rendered by fluidsynth,\n"
@@ -44,6 +45,7 @@ void usage(std::FILE* to) {
                "  --effects    render the sustained notes with fluidsynth's reverb and chorus\n"
                "  --seconds S  length of each sustained note (default 3)\n"
                "  --quiet      only the summaries, not every note\n"
+               "  --onsets     only the onsets and the noise\n"
                "  --jobs N     notes rendered and read at once (default 4)\n",
                to);
 }
@@ -207,6 +209,7 @@ int main(int argc, char** argv) {
     GuitarOptions options;
     bool quiet = false;
     int jobs = 4;
+    bool onsets_only = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--effects") == 0) {
             options.effects = true;
@@ -214,6 +217,8 @@ int main(int argc, char** argv) {
             options.seconds = std::atof(argv[++i]);
         } else if (std::strcmp(argv[i], "--quiet") == 0) {
             quiet = true;
+        } else if (std::strcmp(argv[i], "--onsets") == 0) {
+            onsets_only = true;
         } else if (std::strcmp(argv[i], "--jobs") == 0 && i + 1 < argc) {
             jobs = std::max(1, std::atoi(argv[++i]));
         } else {
@@ -223,13 +228,18 @@ int main(int argc, char** argv) {
         }
     }
 
-    sines();
-
     if (!guitar_render_available()) {
         std::fprintf(stderr, "tonkelo-accuracy: fluidsynth or %s missing\n",
                      gm_soundfont().c_str());
         return 1;
     }
+    if (onsets_only) {
+        const int rc = onsets(jobs, quiet);
+        noises();
+        return rc;
+    }
+    sines();
+
     std::printf("\nGuitars, GM programs %d to %d, open strings, %.1f s notes, effects %s:\n",
                 GM_GUITAR_FIRST, GM_GUITAR_LAST, options.seconds, options.effects ? "on" : "off");
     PooledErrors pooled;
