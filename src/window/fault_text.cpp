@@ -2,42 +2,32 @@
 
 namespace tonkelo {
 
-namespace {
-
-QString sentence_for(AudioFault fault) {
+QString fault_sentence(AudioFault fault) {
+    // Each fits the status line of a window at its least width, in the
+    // widest of the common sans-serif fonts (DejaVu Sans).
     switch (fault) {
     case AudioFault::no_input:
-        return QStringLiteral("nie znaleziono wejścia audio – podłącz gitarę lub wybierz inne "
-                              "wejście");
+        return QStringLiteral("brak wejścia – podłącz gitarę lub wybierz inne");
     case AudioFault::server_silent:
-        return QStringLiteral("serwer dźwięku nie odpowiada – poczekaj chwilę i kliknij START "
-                              "ponownie");
+        return QStringLiteral("serwer dźwięku nie odpowiada – spróbuj za chwilę");
     case AudioFault::server_lost:
-        return QStringLiteral("serwer dźwięku przestał działać – uruchom go ponownie i kliknij "
-                              "START");
+        return QStringLiteral("brak serwera dźwięku – uruchom go i kliknij START");
     case AudioFault::interrupted:
-        return QStringLiteral("nagrywanie zostało przerwane – sprawdź, czy wejście jest "
-                              "podłączone, i kliknij START");
+        return QStringLiteral("wejście odłączone – podłącz je i kliknij START");
     case AudioFault::device_busy:
-        return QStringLiteral("wejście jest zajęte lub niedostępne – zamknij inne programy "
-                              "audio albo wybierz inne wejście");
+        return QStringLiteral("wejście zajęte lub niedostępne – wybierz inne");
     case AudioFault::bad_format:
-        return QStringLiteral("wybrane wejście nie nagrywa w potrzebnym formacie – wybierz inne "
-                              "wejście");
+        return QStringLiteral("nieobsługiwany format wejścia – wybierz inne");
     case AudioFault::runaway:
-        return QStringLiteral("wejście podaje dźwięk za szybko, jak uszkodzone urządzenie – "
-                              "wybierz inne wejście");
+        return QStringLiteral("wejście podaje dźwięk za szybko – wybierz inne");
     case AudioFault::other:
         break;
     }
-    return QStringLiteral("nie udało się uruchomić wejścia audio – wybierz inne wejście i "
-                          "spróbuj ponownie");
+    return QStringLiteral("nie udało się włączyć wejścia – wybierz inne");
 }
 
-} // namespace
-
 QString fault_text(AudioFault fault, const QString& detail) {
-    const QString sentence = sentence_for(fault);
+    const QString sentence = fault_sentence(fault);
     return detail.isEmpty() ? sentence : sentence + QStringLiteral(" (") + detail + u')';
 }
 

@@ -6,8 +6,12 @@
 
 namespace tonkelo {
 
-// A short Polish sentence saying what is wrong with the input and what to do,
-// then `detail` (the audio library's own words, for a bug report) in brackets.
+// A short Polish sentence saying what is wrong with the input and what to do;
+// short enough for the status line of the narrowest window.
+QString fault_sentence(AudioFault fault);
+
+// The sentence, then `detail` (the audio library's own words, for a bug
+// report) in brackets.
 QString fault_text(AudioFault fault, const QString& detail);
 
 } // namespace tonkelo

@@ -304,18 +304,31 @@ void TunerWindow::_toggle_audio() {
     _capture->start(device);
     _start_btn->setText(style::STOP_TEXT);
     set_sheet(_status_dot, style::status_dot_sheet(C_GREEN));
-    _status_lbl->setText(style::STATUS_RUNNING);
+    _show_status(style::STATUS_RUNNING);
 }
 
 void TunerWindow::_on_capture_failed(AudioFault fault, const QString& detail) {
-    _show_stopped_controls(style::STATUS_ERROR_PREFIX + fault_text(fault, detail));
+    // The line says what to do; the audio library's words are for the curious.
+    _show_stopped_controls(style::STATUS_ERROR_PREFIX + fault_sentence(fault),
+                           style::STATUS_ERROR_PREFIX + fault_text(fault, detail));
     _reset_display(false);
 }
 
-void TunerWindow::_show_stopped_controls(const QString& status) {
+void TunerWindow::_show_stopped_controls(const QString& status, const QString& full_status) {
     _start_btn->setText(style::START_TEXT);
     set_sheet(_status_dot, style::status_dot_sheet(C_BORDER));
+    _show_status(status, full_status);
+}
+
+void TunerWindow::_show_status(const QString& status, const QString& full_status) {
     _status_lbl->setText(status);
+    // A tool tip takes what looks like markup as markup: escape the audio
+    // library's words inside one that surely is.
+    _status_lbl->setToolTip(full_status.isEmpty()
+                                ? QString()
+                                : QStringLiteral("<p>") + full_status.toHtmlEscaped() +
+                                      QStringLiteral("</p>"));
+    _status_lbl->setAccessibleDescription(full_status);
 }
 
 void TunerWindow::_on_pitch(double freq, const AudioBlock& wave) {

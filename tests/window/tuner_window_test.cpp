@@ -21,6 +21,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <algorithm>
@@ -65,6 +66,7 @@ private slots:
     void silence_keeps_live_waveform();
     void worker_failure_returns_to_start();
     void untrusted_error_text_is_plain();
+    void every_fault_sentence_fits();
     void accessible_names_and_readings();
     void keyboard_focus_shows_a_ring();
 
@@ -437,10 +439,10 @@ void TestTunerWindow::worker_failure_returns_to_start() {
 
     QTest::mouseClick(start, Qt::LeftButton);
     QVERIFY(_w->capture()->is_capturing());
-    QTRY_COMPARE_WITH_TIMEOUT(
-        label("status_lbl")->text(),
-        "❌ Błąd audio: " + fault_text(AudioFault::no_input, QStringLiteral("Invalid device")),
-        3000);
+    // A device missing at START is no interrupted recording.
+    QTRY_COMPARE_WITH_TIMEOUT(label("status_lbl")->text(),
+                              "❌ Błąd audio: " + fault_sentence(AudioFault::no_input), 3000);
+    QVERIFY(label("status_lbl")->toolTip().contains(QStringLiteral("Invalid device")));
     QCOMPARE(start->text(), QStringLiteral("🎸  START — Włącz Gitarę"));
     QVERIFY(sheet_has_color(label("status_dot"), C_BORDER));
     QVERIFY(!_w->capture()->is_capturing());
@@ -453,6 +455,49 @@ void TestTunerWindow::worker_failure_returns_to_start() {
 
 void TestTunerWindow::untrusted_error_text_is_plain() {
     QCOMPARE(label("status_lbl")->textFormat(), Qt::PlainText);
+    // The tool tip shows the audio library's words as they are, not as markup.
+    emit _w->capture()->failed(AudioFault::other, QStringLiteral("<b>card</b> & co"));
+    QTextDocument tip;
+    tip.setHtml(label("status_lbl")->toolTip());
+    QVERIFY2(tip.toPlainText().endsWith(QStringLiteral("(<b>card</b> & co)")),
+             qPrintable(tip.toPlainText()));
+}
+
+// Whatever went wrong, the status line shows the whole sentence, with what
+// to do, at the window's opening width and at its least; the tool tip and the
+// accessible description add the audio library's own words.
+void TestTunerWindow::every_fault_sentence_fits() {
+    QLabel* status = label("status_lbl");
+    const QList<AudioFault> faults{AudioFault::no_input,    AudioFault::device_busy,
+                                   AudioFault::bad_format,  AudioFault::server_silent,
+                                   AudioFault::server_lost, AudioFault::interrupted,
+                                   AudioFault::runaway,     AudioFault::other};
+    const QString detail = QStringLiteral("Unanticipated host error: snd_pcm_open -19");
+    for (const int width : {540, _w->minimumWidth()}) {
+        _w->resize(width, _w->height());
+        QTRY_COMPARE(_w->width(), width);
+        for (const AudioFault fault : faults) {
+            emit _w->capture()->failed(fault, detail);
+            QCoreApplication::processEvents();
+            const QString text = status->text();
+            QCOMPARE(text, "❌ Błąd audio: " + fault_sentence(fault));
+            const int needed = QFontMetrics(status->font()).horizontalAdvance(text);
+            QVERIFY2(needed <= status->contentsRect().width(),
+                     qPrintable(QStringLiteral("%1 px of %2 at width %3: %4")
+                                    .arg(needed)
+                                    .arg(status->contentsRect().width())
+                                    .arg(width)
+                                    .arg(text)));
+            QVERIFY(status->toolTip().contains(detail));
+            QCOMPARE(QAccessible::queryAccessibleInterface(status)->text(QAccessible::Description),
+                     "❌ Błąd audio: " + fault_text(fault, detail));
+        }
+    }
+    // Other states have no tool tip left over from an error.
+    const PortAudioSession pa;
+    QTest::mouseClick(_w->findChild<QPushButton*>("start_btn"), Qt::LeftButton);
+    QVERIFY(status->toolTip().isEmpty());
+    _w->capture()->stop();
 }
 
 void TestTunerWindow::accessible_names_and_readings() {
