@@ -6,9 +6,10 @@
 #   install-deps.sh test    the above, plus what the tests use: a private
 #                           PulseAudio server, ALSA's pulse plugin, fluidsynth
 #                           with a GM soundfont, sox, Xvfb, xdotool, ImageMagick,
-#                           GoogleTest, fonts, and the validators of the
+#                           GoogleTest, fonts, the validators of the
 #                           installed files (desktop-file-utils, appstream,
-#                           man-db, lintian)
+#                           man-db, lintian), and weston with Qt's Wayland
+#                           plugin for the check on Wayland
 #   install-deps.sh bench   the build set plus Google Benchmark
 #   install-deps.sh format  clang-format alone, for `make format`
 #
@@ -23,7 +24,8 @@ apt_build=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libg
     portaudio19-dev libfftw3-dev librsvg2-bin dpkg-dev file)
 apt_test=(libgtest-dev libx11-dev pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
     fluidsynth fluid-soundfont-gm sox xvfb xauth xdotool x11-utils imagemagick
-    fonts-noto-color-emoji fonts-dejavu-core desktop-file-utils appstream man-db lintian)
+    fonts-noto-color-emoji fonts-dejavu-core desktop-file-utils appstream man-db lintian
+    weston qt6-wayland)
 apt_bench=(libbenchmark-dev)
 apt_format=(clang-format)
 
@@ -31,14 +33,15 @@ dnf_build=(gcc-c++ make cmake pkgconf-pkg-config qt6-qtbase-devel portaudio-deve
     librsvg2-tools)
 dnf_test=(gtest-devel libX11-devel pulseaudio pulseaudio-utils alsa-plugins-pulseaudio alsa-utils
     fluidsynth fluid-soundfont-gm sox xorg-x11-server-Xvfb xorg-x11-xauth xdotool xprop xwininfo
-    ImageMagick google-noto-color-emoji-fonts dejavu-sans-fonts desktop-file-utils appstream man-db)
+    ImageMagick google-noto-color-emoji-fonts dejavu-sans-fonts desktop-file-utils appstream man-db
+    weston qt6-qtwayland)
 dnf_bench=(google-benchmark-devel)
 dnf_format=(clang-tools-extra)
 
 pacman_build=(base-devel cmake pkgconf qt6-base portaudio fftw librsvg)
 pacman_test=(gtest libx11 pulseaudio alsa-plugins alsa-utils fluidsynth soundfont-fluid sox
     xorg-server-xvfb xorg-xauth xdotool xorg-xprop xorg-xwininfo imagemagick noto-fonts-emoji ttf-dejavu
-    desktop-file-utils appstream man-db)
+    desktop-file-utils appstream man-db weston qt6-wayland)
 pacman_bench=(benchmark)
 pacman_format=(clang)
 

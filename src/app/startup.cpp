@@ -1,10 +1,10 @@
 #include "app/startup.h"
 
 #include "app/app_identity.h"
+#include "app/fade_cover.h"
+#include "widgets/palette.h"
 
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
-#include <QMainWindow>
 #include <QTimer>
 #include <QWidget>
 
@@ -42,7 +42,7 @@ double Startup::opacity() const {
     if (_method == FadeMethod::window_opacity) {
         return _main_window->windowOpacity();
     }
-    return _effect ? _effect->opacity() : 1.0;
+    return _cover ? _cover->opacity() : 1.0;
 }
 
 void Startup::_set_opacity(double opacity) {
@@ -50,22 +50,14 @@ void Startup::_set_opacity(double opacity) {
         _main_window->setWindowOpacity(opacity);
         return;
     }
-    if (!_effect) {
-        // The central widget covers the whole window; the window itself keeps
-        // painting its background beneath.
-        _faded = _main_window;
-        if (auto* main = qobject_cast<QMainWindow*>(_main_window); main && main->centralWidget()) {
-            _faded = main->centralWidget();
-        }
-        _effect = new QGraphicsOpacityEffect;
-        _faded->setGraphicsEffect(_effect);
+    if (!_cover) {
+        _cover = new FadeCover(_main_window, C_BG);
     }
-    _effect->setOpacity(opacity);
+    _cover->set_opacity(opacity);
     if (opacity >= 1.0) {
-        // An effect paints through an offscreen copy on every repaint: drop it
-        // once it has nothing left to do.
-        _faded->setGraphicsEffect(nullptr);
-        _effect = nullptr;
+        // Covering nothing, it would still cost a blend on every repaint.
+        delete _cover;
+        _cover = nullptr;
     }
 }
 

@@ -6,10 +6,11 @@
 #include <memory>
 
 class QApplication;
-class QGraphicsOpacityEffect;
 class QWidget;
 
 namespace tonkelo {
+
+class FadeCover;
 
 // Creates the application from the command line as given, then switches to
 // Fusion: set afterwards, so a `-style` argument cannot override it. Gives it
@@ -18,7 +19,7 @@ std::unique_ptr<QApplication> create_application(int& argc, char** argv);
 
 // How the main window fades in. Top-level window opacity where the platform
 // has it; elsewhere (Wayland, offscreen) the window appears in its background
-// colour at once and its contents fade in over it.
+// colour at once and its contents fade in over it, under a FadeCover.
 enum class FadeMethod { window_opacity, content_opacity };
 
 // The method for a Qt platform plugin's name (QGuiApplication::platformName).
@@ -50,9 +51,8 @@ private:
 
     QWidget* _main_window = nullptr;
     FadeMethod _method = FadeMethod::window_opacity;
-    // The contents' fade while it runs, owned by the widget it fades.
-    QWidget* _faded = nullptr;
-    QGraphicsOpacityEffect* _effect = nullptr;
+    // Over the contents while they fade in; a child of the main window.
+    FadeCover* _cover = nullptr;
 };
 
 } // namespace tonkelo

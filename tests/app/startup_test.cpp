@@ -1,14 +1,17 @@
+#include "app/fade_cover.h"
 #include "app/startup.h"
 #include "stepped_splash.h"
+#include "widgets/palette.h"
 
 #include <QElapsedTimer>
-#include <QGraphicsEffect>
-#include <QLabel>
+#include <QImage>
 #include <QMainWindow>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 
+#include <cmath>
 #include <vector>
 
 Q_DECLARE_METATYPE(tonkelo::FadeMethod)
@@ -37,11 +40,34 @@ void count_opacity_warnings(QtMsgType type, const QMessageLogContext& context,
     }
 }
 
+// Paints itself opaque in one colour, as the program's custom widgets do.
+class OpaqueWidget : public QWidget {
+public:
+    static inline const QColor COLOR{QRgb{0xff0000}};
+    OpaqueWidget() { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), COLOR); }
+};
+
 // A main window as the program has one: everything inside a central widget.
 class FakeMainWindow : public QMainWindow {
 public:
-    FakeMainWindow() { setCentralWidget(new QLabel(QStringLiteral("treść"))); }
+    FakeMainWindow() {
+        setCentralWidget(new OpaqueWidget);
+        resize(200, 150);
+    }
 };
+
+FadeCover* cover_of(QWidget& window) {
+    return window.findChild<FadeCover*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// The middle of the window as it would reach the screen.
+QColor centre_pixel(QWidget& window) {
+    const QImage image = window.grab().toImage();
+    return image.pixelColor(image.width() / 2, image.height() / 2);
+}
 
 void add_methods() {
     QTest::addColumn<FadeMethod>("method");
@@ -128,11 +154,12 @@ private slots:
         startup.on_splash_done();
         QVERIFY(window.isVisible());
         QCOMPARE(startup.opacity(), 0.0);
-        QWidget* content = window.centralWidget();
         if (method == FadeMethod::content_opacity) {
-            // The contents fade; the window itself stays opaque throughout.
-            QVERIFY(content->graphicsEffect());
+            // The contents fade under the cover; the window stays opaque, and
+            // at first shows its background alone.
+            QVERIFY(cover_of(window));
             QCOMPARE(window.windowOpacity(), 1.0);
+            QCOMPARE(centre_pixel(window), C_BG);
         }
 
         std::vector<double> levels{startup.opacity()};
@@ -141,8 +168,19 @@ private slots:
             levels.push_back(startup.opacity());
             if (method == FadeMethod::content_opacity) {
                 QCOMPARE(window.windowOpacity(), 1.0);
-                // The effect goes as soon as it has nothing left to do.
-                QCOMPARE(content->graphicsEffect() == nullptr, levels.back() >= 1.0);
+                // The cover goes as soon as it has nothing left to do.
+                QCOMPARE(cover_of(window) == nullptr, levels.back() >= 1.0);
+                // The opaque contents show through in proportion, as drawn
+                // at that opacity over the background.
+                const double a = levels.back();
+                const QColor seen = centre_pixel(window);
+                const auto blend = [a](int content, int background) {
+                    return a * content + (1.0 - a) * background;
+                };
+                QVERIFY2(std::abs(seen.red() - blend(255, C_BG.red())) <= 2.0 &&
+                             std::abs(seen.green() - blend(0, C_BG.green())) <= 2.0 &&
+                             std::abs(seen.blue() - blend(0, C_BG.blue())) <= 2.0,
+                         qPrintable(QStringLiteral("at %1: %2").arg(a).arg(seen.name())));
             }
         }
         QCOMPARE(levels.size(), std::size_t{14}); // 0.0 and 13 raising steps
@@ -156,7 +194,8 @@ private slots:
         startup._fade();
         QCOMPARE(startup.opacity(), 1.0);
         QCOMPARE(window.windowOpacity(), 1.0);
-        QVERIFY(!content->graphicsEffect());
+        QVERIFY(!cover_of(window));
+        QCOMPARE(centre_pixel(window), OpaqueWidget::COLOR);
     }
 
     void full_opacity_ends_the_timer_chain() {
