@@ -309,26 +309,29 @@ void TunerWindow::_toggle_audio() {
 
 void TunerWindow::_on_capture_failed(AudioFault fault, const QString& detail) {
     // The line says what to do; the audio library's words are for the curious.
-    _show_stopped_controls(style::STATUS_ERROR_PREFIX + fault_sentence(fault),
-                           style::STATUS_ERROR_PREFIX + fault_text(fault, detail));
+    _show_stopped_controls(style::STATUS_ERROR_PREFIX + fault_sentence(fault), detail);
     _reset_display(false);
 }
 
-void TunerWindow::_show_stopped_controls(const QString& status, const QString& full_status) {
+void TunerWindow::_show_stopped_controls(const QString& status, const QString& detail) {
     _start_btn->setText(style::START_TEXT);
     set_sheet(_status_dot, style::status_dot_sheet(C_BORDER));
-    _show_status(status, full_status);
+    _show_status(status, detail);
 }
 
-void TunerWindow::_show_status(const QString& status, const QString& full_status) {
+void TunerWindow::_show_status(const QString& status, const QString& detail) {
     _status_lbl->setText(status);
-    // A tool tip takes what looks like markup as markup: escape the audio
-    // library's words inside one that surely is.
-    _status_lbl->setToolTip(full_status.isEmpty()
-                                ? QString()
-                                : QStringLiteral("<p>") + full_status.toHtmlEscaped() +
-                                      QStringLiteral("</p>"));
-    _status_lbl->setAccessibleDescription(full_status);
+    if (detail.isEmpty()) {
+        _status_lbl->setToolTip(QString());
+        _status_lbl->setAccessibleDescription(QString());
+        return;
+    }
+    // A tool tip takes what looks like markup as markup: the audio library's
+    // words go escaped into one that surely is, on a line of their own.
+    const QString bracketed = QStringLiteral("(") + detail + u')';
+    _status_lbl->setToolTip(QStringLiteral("<p style='white-space:pre'>%1<br>%2</p>")
+                                .arg(status.toHtmlEscaped(), bracketed.toHtmlEscaped()));
+    _status_lbl->setAccessibleDescription(status + u' ' + bracketed);
 }
 
 void TunerWindow::_on_pitch(double freq, const AudioBlock& wave) {

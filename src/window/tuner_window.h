@@ -57,10 +57,10 @@ private:
     void _apply_form(const style::LayoutForm& form);
     void _populate_devices(const DeviceScan& devices);
     void _on_capture_failed(tonkelo::AudioFault fault, const QString& detail);
-    // `full_status`, if any, is the tool tip: the status with what the
-    // audio library said.
-    void _show_stopped_controls(const QString& status, const QString& full_status = {});
-    void _show_status(const QString& status, const QString& full_status = {});
+    // `detail`, what the audio library said of a fault, goes into the status
+    // line's tool tip and accessible description.
+    void _show_stopped_controls(const QString& status, const QString& detail = {});
+    void _show_status(const QString& status, const QString& detail = {});
 
     CaptureSession* _capture = nullptr;
     int _locked_string = -1;
