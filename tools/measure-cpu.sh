@@ -18,6 +18,9 @@
 # With SHOTS_DIR=DIR set, the screenshots of each Tonkelo taken in the four
 # states are kept there (idle0.png, silence0.png, tuning0.png, plucks0.png for
 # the first build, and so on): the first two must be the same for every build.
+# With PERF_DIR=DIR set, `perf record` samples each Tonkelo over every state
+# (DIR/idle0.data and so on; it costs some CPU of its own, so the figures of
+# such a run are not the ones to quote).
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -90,7 +93,7 @@ start_program() {
     labels+=("$label") pids+=($!) xpids+=("$xvfb_pid") displays+=("$DISPLAY") windows+=("")
 }
 
-# measure STATE: CPU of every program and its X server over the next $span s,
+# measure STATE [NAME]: CPU of every program and its X server over the next $span s,
 # and each Tonkelo's share beside lingot's when lingot runs.
 measure() {
     local i before=() after=() t0 t1
@@ -98,7 +101,17 @@ measure() {
         before+=("$(cpu_ticks "${pids[i]}") $(cpu_ticks "${xpids[i]}")")
     done
     t0=$(now)
+    local recorders=()
+    if [[ -n ${PERF_DIR:-} ]]; then
+        mkdir -p "$PERF_DIR"
+        for i in $(seq 0 $((tonkelos - 1))); do
+            perf record -q -F 499 --call-graph dwarf,16384 -p "${pids[i]}" \
+                -o "$PERF_DIR/${2:-state}$i.data" -- sleep "$span" >/dev/null 2>&1 &
+            recorders+=($!)
+        done
+    fi
     sleep "$span"
+    ((${#recorders[@]})) && wait "${recorders[@]}"
     for i in "${!pids[@]}"; do
         after+=("$(cpu_ticks "${pids[i]}") $(cpu_ticks "${xpids[i]}")")
     done
@@ -151,7 +164,7 @@ fi
 sleep 2 # the fade-in and the first paints
 
 echo "CPU use, percent of one core, over $span s each ($(nproc) cores here)"
-measure "window shown, capture off"
+measure "window shown, capture off" idle
 for i in $(seq 0 $((tonkelos - 1))); do
     DISPLAY=${displays[i]} import -window "${windows[i]}" "$work/idle$i.png"
 done
@@ -160,7 +173,7 @@ for i in $(seq 0 $((tonkelos - 1))); do
     DISPLAY=${displays[i]} click_start "${windows[i]}"
 done
 sleep 2
-measure "capture on, silence at the input"
+measure "capture on, silence at the input" silence
 for i in $(seq 0 $((tonkelos - 1))); do
     DISPLAY=${displays[i]} import -window "${windows[i]}" "$work/silence$i.png"
 done
@@ -168,7 +181,7 @@ done
 paplay --device="$TONKELO_PULSE_SINK" "$work/tone.wav" &
 player_pid=$!
 sleep 2
-measure "capture on, tuning a steady A2"
+measure "capture on, tuning a steady A2" tuning
 # Make sure that what was measured was really tuning.
 for i in $(seq 0 $((tonkelos - 1))); do
     DISPLAY=${displays[i]} import -window "${windows[i]}" "$work/tuning$i.png"
@@ -181,7 +194,7 @@ wait "$player_pid" 2>/dev/null
 paplay --device="$TONKELO_PULSE_SINK" "$work/plucks.wav" &
 player_pid=$!
 sleep 2
-measure "capture on, tuning a low E plucked every 2.5 s"
+measure "capture on, tuning a low E plucked every 2.5 s" plucks
 for i in $(seq 0 $((tonkelos - 1))); do
     DISPLAY=${displays[i]} import -window "${windows[i]}" "$work/plucks$i.png"
 done

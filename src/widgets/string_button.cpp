@@ -26,6 +26,7 @@ StringButton::StringButton(const QString& note, int string, QWidget* parent)
 
 void StringButton::set_background(const QColor& color) {
     _background = color;
+    _faces.fill(QImage());
     update();
 }
 
@@ -44,7 +45,22 @@ void StringButton::paintEvent(QPaintEvent* /*event*/) {
     const Look look = isChecked() ? CHECKED : underMouse() ? HOVERED : NORMAL;
     QPainter painter(this);
     begin_opaque_paint(painter, *this, _background);
-    _draw(painter, look);
+    painter.drawImage(QPointF(0, 0), _face(look));
+}
+
+const QImage& StringButton::_face(Look look) {
+    const qreal ratio = devicePixelRatioF();
+    QImage& face = _faces[look];
+    if (face.isNull() || face.devicePixelRatio() != ratio ||
+        face.deviceIndependentSize() != QSizeF(size())) {
+        face = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        face.setDevicePixelRatio(ratio);
+        face.fill(_background);
+        QPainter painter(&face);
+        painter.setRenderHint(QPainter::Antialiasing);
+        _draw(painter, look);
+    }
+    return face;
 }
 
 void StringButton::_draw(QPainter& painter, Look look) const {

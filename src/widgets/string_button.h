@@ -3,8 +3,11 @@
 #include "widgets/palette.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPushButton>
 #include <QString>
+
+#include <array>
 
 class QPainter;
 
@@ -33,8 +36,12 @@ protected:
 private:
     enum Look { NORMAL, HOVERED, CHECKED };
     void _draw(QPainter& painter, Look look) const;
+    const QImage& _face(Look look);
 
     QColor _background = C_SURFACE;
+    // Each look drawn over the background, for the size and pixel ratio it was
+    // drawn at: the window repaints every button on every block.
+    std::array<QImage, 3> _faces;
 };
 
 } // namespace tonkelo

@@ -48,6 +48,7 @@ void WaveformWidget::set_data(const QList<float>& block) {
 
 void WaveformWidget::set_background(const QColor& color) {
     _background = color;
+    _plate_image = QImage();
     update();
 }
 
@@ -90,8 +91,22 @@ void WaveformWidget::paintEvent(QPaintEvent* /*event*/) {
     const double h = height();
     QPainter painter(this);
     begin_opaque_paint(painter, *this, _background);
-    _draw_plate(painter, w, h);
+    painter.drawImage(QPointF(0, 0), _plate());
     _draw_line(painter, w, h);
+}
+
+const QImage& WaveformWidget::_plate() {
+    const qreal ratio = devicePixelRatioF();
+    if (_plate_image.isNull() || _plate_image.devicePixelRatio() != ratio ||
+        _plate_image.deviceIndependentSize() != QSizeF(size())) {
+        _plate_image = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        _plate_image.setDevicePixelRatio(ratio);
+        _plate_image.fill(_background);
+        QPainter painter(&_plate_image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        _draw_plate(painter, width(), height());
+    }
+    return _plate_image;
 }
 
 } // namespace tonkelo

@@ -3,6 +3,7 @@
 #include "widgets/palette.h"
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QPolygonF>
 #include <QWidget>
@@ -39,11 +40,15 @@ protected:
 private:
     static void _draw_plate(QPainter& painter, double w, double h);
     void _draw_line(QPainter& painter, double w, double h);
+    const QImage& _plate();
 
     QList<float> _data = QList<float>(MAX_POINTS, 0.0f);
     QColor _background = C_SURFACE;
     // The line's points in pixels, kept between paints for their storage.
     QPolygonF _line;
+    // The plate drawn over the background, for the size and pixel ratio it was
+    // drawn at.
+    QImage _plate_image;
 };
 
 } // namespace tonkelo
