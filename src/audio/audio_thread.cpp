@@ -7,6 +7,8 @@
 
 #include <QElapsedTimer>
 
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <span>
 
@@ -20,6 +22,12 @@ constexpr int POLL_MS = 50;
 // resumes a suspended source before it hands out data.
 constexpr qint64 STALL_MS = 1000;
 constexpr qint64 FIRST_BLOCK_MS = 3000;
+// How long a stalled stream's check of its device may take: a server that is
+// gone refuses at once.
+constexpr int PROBE_MS = 300;
+// Blocks in a second from a device more than four times faster than real
+// time (21.5 a second): a broken one, never a live input.
+constexpr std::uint32_t RUNAWAY_BLOCKS_PER_S = 4 * SAMPLE_RATE / BUFFER_FRAMES;
 
 // PortAudio keeps its open streams in one unguarded list, and a worker that
 // was let go may still be closing its stream while the next one opens.
@@ -97,6 +105,7 @@ void AudioThread::_capture() {
     params.hostApiSpecificStreamInfo = nullptr;
     params.suggestedLatency = info ? info->defaultLowInputLatency : 0.0;
 
+    _block_cap.store(RUNAWAY_BLOCKS_PER_S, std::memory_order_relaxed);
     PaStream* stream = nullptr;
     PaError err = paNoError;
     {
@@ -108,17 +117,25 @@ void AudioThread::_capture() {
         emit failed(fault_for(err), portaudio_error_text(err));
         return;
     }
+    err = Pa_StartStream(stream);
+    if (err != paNoError) {
+        emit failed(fault_for(err), portaudio_error_text(err));
+        const std::lock_guard lock(stream_list_mutex());
+        Pa_CloseStream(stream);
+        return;
+    }
+
+    _watch(stream, params);
+    if (_probe.joinable()) {
+        _probe.join();
+    }
+}
+
+void AudioThread::_watch(PaStream* stream, const PaStreamParameters& params) {
     const auto close = [stream] {
         const std::lock_guard lock(stream_list_mutex());
         Pa_CloseStream(stream);
     };
-    err = Pa_StartStream(stream);
-    if (err != paNoError) {
-        emit failed(fault_for(err), portaudio_error_text(err));
-        close();
-        return;
-    }
-
     // Reports first, then aborts: on a stalled server the abort itself may
     // hang until the server resumes, and the window need not wait for that.
     const auto fail_and_abort = [&](AudioFault fault, const QString& detail) {
@@ -129,36 +146,70 @@ void AudioThread::_capture() {
     std::uint32_t seen = _blocks.load(std::memory_order_relaxed);
     QElapsedTimer since_block;
     since_block.start();
+    // Blocks are counted over spans of at least a second; the callback does
+    // no work beyond a runaway span's worth in each.
+    std::uint32_t span_start = seen;
+    QElapsedTimer span;
+    span.start();
     while (!_stop_requested.load()) {
         const PaError active = Pa_IsStreamActive(stream);
         if (active != 1) {
-            // The device went away, or the audio server behind it died:
-            // only a server that is gone makes the device unopenable so.
-            const PaError reopen = Pa_IsFormatSupported(&params, nullptr, SAMPLE_RATE);
-            const bool server_gone = fault_for(reopen) == AudioFault::server_lost;
-            const PaError reason = active < 0 ? active : reopen;
+            const bool server_gone = _server_gone(params);
             const AudioFault fault = server_gone  ? AudioFault::server_lost
                                      : active < 0 ? fault_for(active, true)
                                                   : AudioFault::interrupted;
-            fail_and_abort(fault, reason != paNoError ? QStringLiteral("stream stopped: ") +
-                                                            portaudio_error_text(reason)
-                                                      : QStringLiteral("stream stopped"));
+            fail_and_abort(fault, active < 0 ? portaudio_error_text(active)
+                                  : server_gone
+                                      ? QStringLiteral("stream stopped: the device no longer opens")
+                                      : QStringLiteral("stream stopped"));
             return;
         }
         const std::uint32_t blocks = _blocks.load(std::memory_order_relaxed);
         if (blocks != seen) {
             seen = blocks;
             since_block.restart();
-        } else if (since_block.elapsed() >= (blocks == 0 ? FIRST_BLOCK_MS : STALL_MS)) {
-            fail_and_abort(AudioFault::server_silent,
-                           QStringLiteral("no input for %1 ms").arg(since_block.elapsed()));
+        } else if (const qint64 quiet = since_block.elapsed();
+                   quiet >= (blocks == 0 ? FIRST_BLOCK_MS : STALL_MS)) {
+            // A server that died may leave its stream running without data,
+            // as one that stalled does.
+            fail_and_abort(_server_gone(params) ? AudioFault::server_lost
+                                                : AudioFault::server_silent,
+                           QStringLiteral("no input for %1 ms").arg(quiet));
             return;
+        }
+        if (const qint64 span_ms = span.elapsed(); span_ms >= 1000) {
+            const std::uint32_t delivered = blocks - span_start;
+            if (delivered > RUNAWAY_BLOCKS_PER_S * span_ms / 1000) {
+                fail_and_abort(AudioFault::runaway,
+                               QStringLiteral("%1 blocks in %2 ms").arg(delivered).arg(span_ms));
+                return;
+            }
+            span_start = blocks;
+            span.restart();
+            _block_cap.store(blocks + RUNAWAY_BLOCKS_PER_S, std::memory_order_relaxed);
         }
         Pa_Sleep(POLL_MS);
     }
 
     Pa_StopStream(stream);
     close();
+}
+
+bool AudioThread::_server_gone(const PaStreamParameters& params) {
+    // Opening the device once more tells: a server that is gone refuses at
+    // once, one that stalled never answers. The check may hang as long as
+    // the server stalls, so it runs beside this thread and is waited for
+    // briefly; run() joins it before it ends.
+    if (_probe.joinable()) {
+        return false;
+    }
+    std::promise<PaError> promise;
+    std::future<PaError> answer = promise.get_future();
+    _probe = std::thread([params, promise = std::move(promise)]() mutable {
+        promise.set_value(Pa_IsFormatSupported(&params, nullptr, SAMPLE_RATE));
+    });
+    return answer.wait_for(std::chrono::milliseconds(PROBE_MS)) == std::future_status::ready &&
+           fault_for(answer.get()) == AudioFault::server_lost;
 }
 
 int AudioThread::_forward_callback(const void* input, void*, unsigned long frames,
@@ -169,7 +220,12 @@ int AudioThread::_forward_callback(const void* input, void*, unsigned long frame
 }
 
 void AudioThread::_callback(const float* input, unsigned long frames) {
-    _blocks.fetch_add(1, std::memory_order_relaxed);
+    // A device running away would flood the window with blocks until the
+    // worker's thread stops it: beyond a runaway second's worth, only count.
+    const std::uint32_t count = _blocks.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (count > _block_cap.load(std::memory_order_relaxed)) {
+        return;
+    }
     // The only allocation here: the block that travels with the signal.
     AudioBlock block(static_cast<qsizetype>(frames), 0.0f);
     if (input) {

@@ -11,8 +11,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <thread>
 
 struct PaStreamCallbackTimeInfo;
+struct PaStreamParameters;
+using PaStream = void;
 
 namespace tonkelo {
 
@@ -66,6 +69,10 @@ protected:
 
 private:
     void _capture();
+    // The watch over a started stream, until a stop or a fault.
+    void _watch(PaStream* stream, const PaStreamParameters& params);
+    // Whether the audio server behind the device is gone, asked at most once.
+    bool _server_gone(const PaStreamParameters& params);
     static int _forward_callback(const void* input, void* output, unsigned long frames,
                                  const PaStreamCallbackTimeInfo* time_info,
                                  unsigned long status_flags, void* user_data);
@@ -80,8 +87,13 @@ private:
     // Made by run() before the stream starts, so that no callback plans or
     // allocates for it; used by the callback only.
     std::unique_ptr<PitchDetector> _detector;
-    // Counted by the callback, watched by run() to notice a stream that stalls.
+    // Counted by the callback, watched by run() to notice a stream that
+    // stalls or runs away.
     std::atomic<std::uint32_t> _blocks{0};
+    // Set by run(): the count beyond which the callback only counts.
+    std::atomic<std::uint32_t> _block_cap{0};
+    // The check of the device after a stall, which may hang with the server.
+    std::thread _probe;
 };
 
 } // namespace tonkelo
