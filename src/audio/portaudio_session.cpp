@@ -5,10 +5,93 @@
 
 #include <portaudio.h>
 
+#if __has_include(<dlfcn.h>)
+#include <dlfcn.h>
+#endif
+
 namespace tonkelo {
 
+namespace {
+
+#if __has_include(<dlfcn.h>)
+
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+using JackPrinter = void (*)(const char*);
+
+void alsa_quiet(const char*, int, const char*, int, const char*, ...) {}
+void jack_quiet(const char*) {}
+
+template <typename T> T loaded_symbol(const char* name) {
+    return reinterpret_cast<T>(dlsym(RTLD_DEFAULT, name));
+}
+
+// One of JACK's printers, kept quiet while this lives. JACK has no getter, but
+// exports the pointer it prints through; without it, nothing is touched, so
+// that the printer can be put back.
+class JackPrinterQuiet {
+public:
+    JackPrinterQuiet(const char* setter, const char* current)
+        : _set(loaded_symbol<void (*)(JackPrinter)>(setter))
+        , _current(loaded_symbol<JackPrinter*>(current)) {
+        if (_set && _current) {
+            _saved = *_current;
+            _set(&jack_quiet);
+        }
+    }
+    ~JackPrinterQuiet() {
+        if (_set && _current) {
+            _set(_saved);
+        }
+    }
+    JackPrinterQuiet(const JackPrinterQuiet&) = delete;
+    JackPrinterQuiet& operator=(const JackPrinterQuiet&) = delete;
+
+private:
+    void (*_set)(JackPrinter);
+    JackPrinter* _current;
+    JackPrinter _saved = nullptr;
+};
+
+// While it lives, ALSA and JACK, where PortAudio has loaded them, keep their
+// chatter to themselves: PortAudio's start probes every device and sound
+// server, and each probe that fails prints lines that mean nothing to a user.
+// Afterwards their real errors reach the terminal again.
+class LibraryChatterQuiet {
+public:
+    LibraryChatterQuiet()
+        : _alsa_set(loaded_symbol<int (*)(AlsaErrorHandler)>("snd_lib_error_set_handler")) {
+        if (_alsa_set) {
+            _alsa_set(&alsa_quiet);
+        }
+    }
+    ~LibraryChatterQuiet() {
+        if (_alsa_set) {
+            _alsa_set(nullptr); // ALSA's own printer
+        }
+    }
+    LibraryChatterQuiet(const LibraryChatterQuiet&) = delete;
+    LibraryChatterQuiet& operator=(const LibraryChatterQuiet&) = delete;
+
+private:
+    int (*_alsa_set)(AlsaErrorHandler);
+    JackPrinterQuiet _jack_errors{"jack_set_error_function", "jack_error_callback"};
+    JackPrinterQuiet _jack_info{"jack_set_info_function", "jack_info_callback"};
+};
+
+#else
+
+struct LibraryChatterQuiet {};
+
+#endif
+
+} // namespace
+
 PortAudioSession::PortAudioSession() {
-    const PaError err = Pa_Initialize();
+    PaError err = paNoError;
+    {
+        const LibraryChatterQuiet quiet;
+        err = Pa_Initialize();
+    }
     if (err != paNoError) {
         _error = portaudio_error_text(err);
     }
