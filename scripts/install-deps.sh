@@ -23,6 +23,7 @@ what=${1:-build}
 apt_build=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
     portaudio19-dev libfftw3-dev librsvg2-bin dpkg-dev file)
 apt_test=(libgtest-dev libx11-dev pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
+    pipewire pipewire-bin wireplumber dbus
     fluidsynth fluid-soundfont-gm sox xvfb xauth xdotool x11-utils imagemagick
     fonts-noto-color-emoji fonts-dejavu-core desktop-file-utils appstream man-db lintian
     weston qt6-wayland)
@@ -32,6 +33,7 @@ apt_format=(clang-format)
 dnf_build=(gcc-c++ make cmake pkgconf-pkg-config qt6-qtbase-devel portaudio-devel fftw-devel
     librsvg2-tools)
 dnf_test=(gtest-devel libX11-devel pulseaudio pulseaudio-utils alsa-plugins-pulseaudio alsa-utils
+    pipewire pipewire-utils wireplumber dbus-daemon
     fluidsynth fluid-soundfont-gm sox xorg-x11-server-Xvfb xorg-x11-xauth xdotool xprop xwininfo
     ImageMagick google-noto-color-emoji-fonts dejavu-sans-fonts desktop-file-utils appstream man-db
     weston qt6-qtwayland)
@@ -39,7 +41,8 @@ dnf_bench=(google-benchmark-devel)
 dnf_format=(clang-tools-extra)
 
 pacman_build=(base-devel cmake pkgconf qt6-base portaudio fftw librsvg)
-pacman_test=(gtest libx11 pulseaudio alsa-plugins alsa-utils fluidsynth soundfont-fluid sox
+pacman_test=(gtest libx11 pulseaudio alsa-plugins alsa-utils pipewire wireplumber dbus
+    fluidsynth soundfont-fluid sox
     xorg-server-xvfb xorg-xauth xdotool xorg-xprop xorg-xwininfo imagemagick noto-fonts-emoji ttf-dejavu
     desktop-file-utils appstream man-db weston qt6-wayland)
 pacman_bench=(benchmark)
@@ -98,6 +101,16 @@ if command -v apt-get >/dev/null; then
     if ((${#missing[@]})); then
         install_missing "${missing[@]}" -- \
             "apt-get update -qq && apt-get install -y -qq --no-install-recommends ${missing[*]}"
+    fi
+    # PipeWire's ALSA plugin, for the tests on PipeWire. Its package conflicts
+    # with pulseaudio, which the other sound tests run on, so it is unpacked
+    # into a folder of its own, where tests/support/with-pipewire.sh finds it.
+    pw_alsa=/usr/local/lib/tonkelo-tests/pipewire-alsa
+    if [[ $what == test ]] && ! dpkg-query -W -f='${Status}' pipewire-alsa 2>/dev/null |
+        grep -q "install ok installed" && [[ ! -d $pw_alsa/usr ]]; then
+        install_missing pipewire-alsa -- "d=\$(mktemp -d) && cd \$d && apt-get update -qq &&
+            apt-get download pipewire-alsa && mkdir -p $pw_alsa &&
+            dpkg-deb -x pipewire-alsa_*.deb $pw_alsa; s=\$?; rm -rf \$d; exit \$s"
     fi
 elif command -v dnf >/dev/null; then
     mapfile -t wanted < <(pick dnf)

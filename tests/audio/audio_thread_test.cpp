@@ -1,10 +1,10 @@
-// Runs AudioThread against a real PulseAudio server (started by with-pulse.sh)
-// whose default source is the monitor of the null sink we play into.
+// Runs AudioThread against a real private audio server (PulseAudio from
+// with-pulse.sh, or PipeWire from with-pipewire.sh) that records what we play.
 #include "audio/audio_error.h"
 #include "audio/audio_thread.h"
 #include "audio/device_scan.h"
 #include "audio/portaudio_session.h"
-#include "server_stall.h"
+#include "audio_server.h"
 #include "tones.h"
 #include "wav_file.h"
 
@@ -107,8 +107,8 @@ private:
 };
 
 void TestAudioThread::initTestCase() {
-    if (qEnvironmentVariableIsEmpty("TONKELO_SERVER_PID_FILE")) {
-        QFAIL("run this test through with-pulse.sh");
+    if (!test::audio_server_present()) {
+        QFAIL("run this test through with-pulse.sh or with-pipewire.sh");
     }
     _pa = std::make_unique<PortAudioSession>();
     QVERIFY2(_pa->ok(), qPrintable(_pa->error_text()));
@@ -121,7 +121,7 @@ void TestAudioThread::initTestCase() {
 }
 
 void TestAudioThread::silence_is_reported_with_its_samples() {
-    AudioThread worker;
+    AudioThread worker(test::capture_device());
     Recorder rec(worker);
     worker.start();
     QTRY_VERIFY_WITH_TIMEOUT(rec.emissions().size() >= 20, 10000);
@@ -137,13 +137,13 @@ void TestAudioThread::silence_is_reported_with_its_samples() {
 }
 
 void TestAudioThread::tone_gives_one_signal_per_block_with_its_pitch() {
-    AudioThread worker;
+    AudioThread worker(test::capture_device());
     Recorder rec(worker);
     worker.start();
     // Capturing before the tone begins, and until silence follows it.
     QTRY_VERIFY_WITH_TIMEOUT(rec.emissions().size() >= 3, 10000);
     QProcess player;
-    player.start("paplay", {"--device=" + qEnvironmentVariable("TONKELO_PULSE_SINK"), _tone});
+    test::play(player, _tone);
     QVERIFY(player.waitForStarted());
     QVERIFY(player.waitForFinished(20000));
     QCOMPARE(player.exitCode(), 0);
@@ -181,7 +181,7 @@ void TestAudioThread::tone_gives_one_signal_per_block_with_its_pitch() {
 }
 
 void TestAudioThread::stop_then_wait_is_prompt_and_final() {
-    AudioThread worker;
+    AudioThread worker(test::capture_device());
     Recorder rec(worker);
     worker.start();
     QTRY_VERIFY_WITH_TIMEOUT(rec.emissions().size() >= 3, 5000);
@@ -203,7 +203,7 @@ void TestAudioThread::stop_then_wait_is_prompt_and_final() {
 
 void TestAudioThread::stop_right_after_start_ends_the_run() {
     for (int round = 0; round < 5; ++round) {
-        AudioThread worker;
+        AudioThread worker(test::capture_device());
         Recorder rec(worker);
         worker.start();
         worker.stop();
@@ -239,7 +239,7 @@ void TestAudioThread::scan_lists_every_device_in_index_order() {
 }
 
 void TestAudioThread::stalled_server_is_reported() {
-    AudioThread worker;
+    AudioThread worker(test::capture_device());
     Recorder rec(worker);
     worker.start();
     QTRY_VERIFY_WITH_TIMEOUT(rec.emissions().size() >= 3, 5000);
@@ -262,7 +262,7 @@ void TestAudioThread::stalled_server_is_reported() {
     QCOMPARE(rec.failures().size(), std::size_t(1));
 
     // And the server serves a new worker as before.
-    AudioThread next;
+    AudioThread next(test::capture_device());
     Recorder next_rec(next);
     next.start();
     QTRY_VERIFY_WITH_TIMEOUT(next_rec.emissions().size() >= 3, 10000);
@@ -272,7 +272,7 @@ void TestAudioThread::stalled_server_is_reported() {
 }
 
 void TestAudioThread::server_death_is_reported() {
-    auto owned = std::make_unique<AudioThread>();
+    auto owned = std::make_unique<AudioThread>(test::capture_device());
     AudioThread& worker = *owned;
     Recorder rec(worker);
     worker.start();

@@ -9,10 +9,12 @@
 #   with-pulse.sh --restart       (from within COMMAND: a new server, after a
 #                                  test killed the first)
 #
-# The command sees TONKELO_PULSE_PID (the first server's process id, so that a
-# test can stop or kill it), TONKELO_PULSE_SINK=guitar, and TONKELO_SERVER_PID_FILE
-# and TONKELO_SERVER_RESTART: the file that holds the current server's id, and
-# the command that starts a new one.
+# The command sees, as with with-pipewire.sh: TONKELO_PLAY, the command that
+# plays a file into the sink; TONKELO_CAPTURE_DEVICE, empty, as the default
+# input records it; TONKELO_SERVER_PID_FILE, the file that holds the current
+# server's process id, so that a test can stop or kill it; and
+# TONKELO_SERVER_RESTART, the command that starts a new server. Also
+# TONKELO_PULSE_PID, the first server's id, and TONKELO_PULSE_SINK=guitar.
 set -u
 
 # start_server: the server, its sink as default, and a feeder that keeps it
@@ -99,4 +101,5 @@ trap 'exit 130' INT TERM
 
 start_server || exit 1
 export TONKELO_PULSE_PID="$(cat "$TONKELO_SERVER_PID_FILE")" TONKELO_PULSE_SINK=guitar
+export TONKELO_PLAY="paplay --device=guitar" TONKELO_CAPTURE_DEVICE=""
 "$@"

@@ -6,11 +6,11 @@
 #include "audio/capture_session.h"
 #include "audio/device_scan.h"
 #include "audio/portaudio_session.h"
+#include "audio_server.h"
 #include "guitar_render.h"
 #include "pitch/pitch_detector.h"
 #include "pitch/tuning.h"
 #include "reference_pitch.h"
-#include "server_stall.h"
 #include "tones.h"
 #include "wav_file.h"
 #include "widgets/string_button.h"
@@ -114,12 +114,19 @@ private:
     void click_start(TunerWindow& w) {
         QTest::mouseClick(w.findChild<QPushButton*>("start_btn"), Qt::LeftButton);
     }
-    // Shows the window, starts capture on the default input and waits until
+    // Chooses the entry of the input that records what play() plays.
+    void choose_capture_device(TunerWindow& w) {
+        auto* combo = w.findChild<QComboBox*>("device_combo");
+        const std::optional<int> device = test::capture_device();
+        combo->setCurrentIndex(device ? combo->findData(*device) : 0);
+        QVERIFY(combo->currentIndex() >= 0);
+    }
+    // Shows the window, starts capture on the test's input and waits until
     // the worker delivers.
     void start_on_silence(TunerWindow& w) {
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.findChild<QComboBox*>("device_combo")->setCurrentIndex(0);
+        choose_capture_device(w);
         click_start(w);
         QVERIFY(w.capture()->is_capturing());
         QSignalSpy silence(w.capture(), &CaptureSession::silence);
@@ -146,8 +153,8 @@ private:
 };
 
 void TestTunerWindowAudio::initTestCase() {
-    if (qEnvironmentVariableIsEmpty("TONKELO_SERVER_PID_FILE")) {
-        QFAIL("run this test through with-pulse.sh");
+    if (!test::audio_server_present()) {
+        QFAIL("run this test through with-pulse.sh or with-pipewire.sh");
     }
     QVERIFY(test::guitar_render_available());
     _pa = std::make_unique<PortAudioSession>();
@@ -168,7 +175,7 @@ QString TestTunerWindowAudio::render(const QString& name, int program, int note,
 
 void TestTunerWindowAudio::play(const QString& path) {
     _player = std::make_unique<QProcess>();
-    _player->start("paplay", {"--device=" + qEnvironmentVariable("TONKELO_PULSE_SINK"), path});
+    test::play(*_player, path);
     QVERIFY(_player->waitForStarted());
 }
 
@@ -202,11 +209,10 @@ void TestTunerWindowAudio::device_list_carries_real_indices() {
 }
 
 void TestTunerWindowAudio::tunes_a_guitar_then_stops() {
-    TunerWindow w;
+    TunerWindow w(scan_devices());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    auto* combo = w.findChild<QComboBox*>("device_combo");
-    combo->setCurrentIndex(0); // the default input: the sink's monitor
+    choose_capture_device(w);
 
     // 1. A2 bent about -10 cents, on a steel-string guitar.
     std::vector<float> flat;
@@ -300,7 +306,7 @@ void TestTunerWindowAudio::tunes_a_guitar_then_stops() {
 }
 
 void TestTunerWindowAudio::closing_while_capturing_finishes_the_worker() {
-    TunerWindow w;
+    TunerWindow w(scan_devices());
     start_on_silence(w);
     if (QTest::currentTestFailed()) {
         return;
@@ -313,7 +319,7 @@ void TestTunerWindowAudio::closing_while_capturing_finishes_the_worker() {
 }
 
 void TestTunerWindowAudio::stalled_server_is_reported() {
-    TunerWindow w;
+    TunerWindow w(scan_devices());
     start_on_silence(w);
     if (QTest::currentTestFailed()) {
         return;
@@ -335,15 +341,15 @@ void TestTunerWindowAudio::stalled_server_is_reported() {
     QCOMPARE(label(w, "note_lbl")->text(), QStringLiteral("—"));
     QVERIFY(!w.capture()->is_capturing());
 
-    // The worker was let go, not destroyed; it goes once the server answers.
-    QVERIFY(!worker.isNull());
+    // The worker, let go if it hangs in closing its stream, goes once the
+    // server answers.
     stall.resume();
     QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
     QVERIFY(!CaptureSession::workers_in_portaudio());
 }
 
 void TestTunerWindowAudio::stop_and_restart_on_a_stalled_server() {
-    TunerWindow w;
+    TunerWindow w(scan_devices());
     start_on_silence(w);
     if (QTest::currentTestFailed()) {
         return;
@@ -373,7 +379,7 @@ void TestTunerWindowAudio::stop_and_restart_on_a_stalled_server() {
 }
 
 void TestTunerWindowAudio::closing_on_a_stalled_server_is_prompt() {
-    auto w = std::make_unique<TunerWindow>();
+    auto w = std::make_unique<TunerWindow>(scan_devices());
     start_on_silence(*w);
     if (QTest::currentTestFailed()) {
         return;
@@ -400,10 +406,10 @@ void TestTunerWindowAudio::closing_on_a_stalled_server_is_prompt() {
 }
 
 void TestTunerWindowAudio::start_on_a_stalled_server_gives_up() {
-    TunerWindow w;
+    TunerWindow w(scan_devices());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.findChild<QComboBox*>("device_combo")->setCurrentIndex(0);
+    choose_capture_device(w);
     test::ServerStall stall;
     QVERIFY(stall.stopped());
 
@@ -431,7 +437,7 @@ void TestTunerWindowAudio::start_on_a_stalled_server_gives_up() {
 }
 
 void TestTunerWindowAudio::server_death_offers_start_again() {
-    TunerWindow w;
+    TunerWindow w(scan_devices());
     start_on_silence(w);
     if (QTest::currentTestFailed()) {
         return;
