@@ -4,7 +4,8 @@
 #   install-deps.sh build   compiler, CMake, Qt 6, PortAudio, FFTW, rsvg-convert
 #                           for the icon, and what `make deb` needs
 #   install-deps.sh test    the above, plus what the tests use: a private
-#                           PulseAudio server, ALSA's pulse plugin, fluidsynth
+#                           PulseAudio server and PipeWire session (with the
+#                           D-Bus daemon), ALSA's pulse plugin, fluidsynth
 #                           with a GM soundfont, sox, Xvfb, xdotool, ImageMagick,
 #                           GoogleTest, fonts, the validators of the
 #                           installed files (desktop-file-utils, appstream,
