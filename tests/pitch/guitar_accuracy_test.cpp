@@ -1,9 +1,13 @@
 #include "accuracy.h"
 
+#include "audio/capture_format.h"
 #include "guitar_render.h"
+#include "pitch/pitch_detector.h"
+#include "reference_pitch.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -12,8 +16,8 @@ namespace {
 
 // Rendered guitar notes read block by block, against each note's pitch over its
 // whole sustain and against the pitch around each block (which follows the
-// glide of the string). The detector must beat the raw-peak reading on both.
-TEST(GuitarAccuracy, DetectorReadsRenderedGuitarsBetterThanTheRawPeak) {
+// glide of the string).
+TEST(GuitarAccuracy, DetectorReadsRenderedGuitarsWithinACent) {
     ASSERT_TRUE(guitar_render_available()) << "fluidsynth and " << gm_soundfont() << " are needed";
     struct Note {
         int program, midi_note;
@@ -28,21 +32,20 @@ TEST(GuitarAccuracy, DetectorReadsRenderedGuitarsBetterThanTheRawPeak) {
         ASSERT_GE(r.detector.size(), 4u) << n.program << "/" << n.midi_note;
         pooled.add(r);
     }
-    const ErrorStats s_m = error_stats(pooled.sustain_detector);
-    const ErrorStats s_u = error_stats(pooled.sustain_raw_peak);
-    const ErrorStats l_m = error_stats(pooled.local_detector);
-    const ErrorStats l_u = error_stats(pooled.local_raw_peak);
-    std::printf("sustain: detector median %.3f p90 %.3f, raw peak median %.3f p90 %.3f (%zu "
-                "blocks, %zu gross)\n",
-                s_m.median, s_m.p90, s_u.median, s_u.p90, s_m.blocks, s_m.gross);
-    std::printf("local:   detector median %.3f p90 %.3f, raw peak median %.3f p90 %.3f\n",
-                l_m.median, l_m.p90, l_u.median, l_u.p90);
-    EXPECT_LT(s_m.gross, s_m.blocks / 10);
-    EXPECT_LT(s_m.median, 2.0);
-    EXPECT_LT(s_m.p90, s_u.p90);
-    EXPECT_LT(l_m.median, 0.5);
-    EXPECT_LT(l_m.median, l_u.median);
-    EXPECT_LT(l_m.p90, l_u.p90);
+    const ErrorStats alone = error_stats(pooled.detector_alone);
+    const ErrorStats local = error_stats(pooled.local_detector);
+    std::printf("sustain: median %.3f p90 %.3f (%zu blocks, %zu gross); local: median %.3f p90 "
+                "%.3f\n",
+                alone.median, alone.p90, alone.blocks, alone.gross, local.median, local.p90);
+    // The string glides a few cents over its sustain; against the pitch
+    // around each block the readings lie within a cent. A reading that
+    // interpolated the raw peak instead was off by 0.4 cent at the median
+    // and 4 at the 90th percentile.
+    EXPECT_LE(alone.gross, alone.blocks / 100);
+    EXPECT_LT(alone.median, 2.0);
+    EXPECT_LT(alone.p90, 5.0);
+    EXPECT_LT(local.median, 0.25);
+    EXPECT_LT(local.p90, 1.5);
 }
 
 // The nylon and steel guitars' low E has a second harmonic far stronger than

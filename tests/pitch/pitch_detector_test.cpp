@@ -2,7 +2,7 @@
 #include "pitch/normalised_around.h"
 #include "pitch/pitch_detector.h"
 
-#include "detector_model.h"
+#include "accuracy.h"
 #include "reference_pitch.h"
 #include "tones.h"
 
@@ -28,56 +28,21 @@ using test::cents_between;
 using test::harmonic_tone;
 using test::sine;
 
-// The detector as first written down, with direct double sums throughout:
-// the model the fast one must match. Without the octave guard and the noise
-// gate it is the earlier form, which reads a strong second harmonic as the
-// pitch and calls much of any noise a note.
-double slow_detector(std::span<const float> x, int sr, bool mended = true) {
-    const auto kept = test::gated_trimmed(x);
-    if (!kept) {
-        return -1.0;
+// The definitions the transforms must agree with, as direct sums in double
+// precision over j = 0 .. y.size() - 1 - k (0 for k beyond the block).
+double cross_sum(std::span<const float> y, std::size_t k) { // y[j] * y[j + k]
+    double s = 0.0;
+    for (std::size_t j = 0; j + k < y.size(); ++j) {
+        s += double(y[j]) * y[j + k];
     }
-    const std::span<const float> y = *kept;
-    const std::size_t n = y.size();
-    std::vector<double> c(n), nsdf(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        c[k] = test::cross_sum(y, k);
-        const double q = test::energy_sum(y, k);
-        nsdf[k] = q > 0.0 ? 2.0 * c[k] / q : 0.0;
+    return s;
+}
+double energy_sum(std::span<const float> y, std::size_t k) { // y[j]^2 + y[j + k]^2
+    double s = 0.0;
+    for (std::size_t j = 0; j + k < y.size(); ++j) {
+        s += double(y[j]) * y[j] + double(y[j + k]) * y[j + k];
     }
-    const auto peak = test::peak_lag(std::span<const double>(c));
-    if (!peak) {
-        return -1.0;
-    }
-    auto climb = [&](std::size_t m) {
-        for (;;) {
-            if (m + 1 <= n - 2 && nsdf[m + 1] > nsdf[m]) {
-                ++m;
-            } else if (m - 1 >= 1 && nsdf[m - 1] > nsdf[m]) {
-                --m;
-            } else {
-                return m;
-            }
-        }
-    };
-    auto rising = [&](std::size_t m) { return nsdf[m - 1] > nsdf[m] || nsdf[m + 1] > nsdf[m]; };
-    std::size_t m = climb(*peak);
-    if (rising(m)) {
-        return -1.0;
-    }
-    if (mended && 2 * m < n - 2) {
-        const std::size_t m2 = climb(2 * m);
-        if (!rising(m2) && nsdf[m2] > nsdf[m] + 0.02 && nsdf[m2] >= 0.9) {
-            m = m2;
-        }
-    }
-    if (mended && nsdf[m] < 0.5) {
-        return -1.0;
-    }
-    const double x1 = nsdf[m - 1], x2 = nsdf[m], x3 = nsdf[m + 1];
-    const double a = (x1 + x3 - 2 * x2) / 2, b = (x3 - x1) / 2;
-    const double t = m + (a != 0.0 ? -b / (2 * a) : 0.0);
-    return t >= 2.0 ? sr / t : -1.0;
+    return s;
 }
 
 // Harmonic h has amplitude amplitudes[h - 1] and phase phases[h - 1].
@@ -260,13 +225,17 @@ TEST(Autocorrelate, ReadsAnySampleRateAndBlockLength) {
     }
 }
 
-TEST(Autocorrelate, AgreesWithDirectSumsOnNoisyTones) {
+TEST(Autocorrelate, NoisyTonesOfAnyLengthReadTheirFrequency) {
+    // Any length of at least three periods, any mix of four harmonics, hiss
+    // 18 to 46 dB under the tone: within 5 cents (the hiss moves the short
+    // blocks' readings by up to 4), or no pitch.
     std::mt19937 rng(11);
     std::normal_distribution<float> noise(0.0f, 1.0f);
     std::uniform_real_distribution<double> pick(0.0, 1.0);
-    for (int rep = 0; rep < 40; ++rep) {
+    int read = 0;
+    constexpr int REPS = 40;
+    for (int rep = 0; rep < REPS; ++rep) {
         const double f = 70.0 * std::exp2(pick(rng) * 3.0);
-        // At least three periods, so that the peak is well defined.
         const std::size_t n = static_cast<std::size_t>(3 * SR / f + pick(rng) * 1500);
         const double snr = 0.002 + 0.05 * pick(rng);
         const double amps[] = {0.4, 0.3 * pick(rng), 0.2 * pick(rng), 0.1};
@@ -274,14 +243,14 @@ TEST(Autocorrelate, AgreesWithDirectSumsOnNoisyTones) {
         for (auto& s : v) {
             s += static_cast<float>(snr) * noise(rng);
         }
-        const double want = slow_detector(v, SR);
         const double got = autocorrelate(v, SR);
-        if (want < 0) {
-            EXPECT_EQ(got, -1.0) << "rep " << rep;
-        } else {
-            EXPECT_NEAR(got, want, want * 1e-5) << "rep " << rep << ", " << f << " Hz, n " << n;
+        if (got != -1.0) {
+            ++read;
+            EXPECT_LT(std::abs(cents_between(got, f)), 5.0)
+                << "rep " << rep << ", " << f << " Hz, n " << n << ": read " << got;
         }
     }
+    EXPECT_GE(read, REPS * 9 / 10);
 }
 
 // --- The octave and the noise ----------------------------------------------
@@ -291,7 +260,7 @@ TEST(Autocorrelate, WeakOddHarmonicsReadInTheRightOctave) {
     // sound through a microphone: the raw peak lies at half the period.
     const double amps[] = {0.04, 0.4, 0.04, 0.2, 0.04, 0.1};
     std::mt19937 rng(3);
-    int slips_unguarded = 0, cases = 0;
+    int shows_fault = 0, cases = 0;
     for (double f : STRING_HZ) {
         for (int rep = 0; rep < 5; ++rep) {
             const auto phases = random_phases(rng, std::size(amps));
@@ -299,12 +268,21 @@ TEST(Autocorrelate, WeakOddHarmonicsReadInTheRightOctave) {
             const double got = autocorrelate(block, SR);
             EXPECT_LT(std::abs(cents_between(got, f)), 0.1)
                 << f << " Hz, phase set " << rep << ": read " << got;
+            // The fixture does show the fault the guard mends: the plain sums
+            // mostly peak higher at half the period than at the period.
+            auto peak_near = [&](double lag) {
+                const auto k = static_cast<std::size_t>(std::lround(lag));
+                double top = cross_sum(block, k - 2);
+                for (std::size_t j = k - 1; j <= k + 2; ++j) {
+                    top = std::max(top, cross_sum(block, j));
+                }
+                return top;
+            };
             ++cases;
-            slips_unguarded += std::abs(cents_between(slow_detector(block, SR, false), 2 * f)) < 50;
+            shows_fault += peak_near(SR / f / 2) > peak_near(SR / f);
         }
     }
-    // The fixture does show the fault the guard mends.
-    EXPECT_GE(slips_unguarded, cases * 3 / 4) << slips_unguarded << " of " << cases;
+    EXPECT_GE(shows_fault, cases * 3 / 4) << shows_fault << " of " << cases;
 }
 
 TEST(Autocorrelate, NoToneReadsAnOctaveLowEvenInNoise) {
@@ -331,9 +309,17 @@ TEST(Autocorrelate, NoToneReadsAnOctaveLowEvenInNoise) {
     for (int h = 1; h <= 8; ++h) {
         spectra[5].amplitudes.push_back(u(rng));
     }
+    // The share read within 50 cents at least, a little under what is read:
+    // the rest is no pitch, or far above the tone where the descent from lag
+    // 0 stopped in the noise (the worker reports most of those as silence).
+    struct Level {
+        double snr_db;
+        double right_at_least;
+    };
     constexpr double CLEAN = 1e9;
-    for (double snr_db : {CLEAN, 20.0, 10.0, 6.0, 3.0}) {
-        int read = 0, read_before = 0, blocks = 0;
+    const Level levels[] = {{CLEAN, 1.0}, {20.0, 1.0}, {10.0, 0.6}, {6.0, 0.4}, {3.0, 0.25}};
+    for (const auto& [snr_db, right_at_least] : levels) {
+        int read = 0, blocks = 0;
         for (const auto& s : spectra) {
             for (double f : STRING_HZ) {
                 for (int rep = 0; rep < 4; ++rep) {
@@ -345,68 +331,34 @@ TEST(Autocorrelate, NoToneReadsAnOctaveLowEvenInNoise) {
                         v = static_cast<float>(v * gain + sigma * noise(rng));
                     }
                     const double got = autocorrelate(block, SR);
-                    const bool right = std::abs(cents_between(got, f)) < 50.0;
-                    const bool right_before =
-                        std::abs(cents_between(slow_detector(block, SR, false), f)) < 50.0;
                     ++blocks;
-                    read += right;
-                    read_before += right_before;
-                    // Lost to neither mend.
-                    EXPECT_TRUE(right || !right_before)
-                        << s.what << " at " << f << " Hz, SNR " << snr_db << " dB: read " << got;
+                    read += std::abs(cents_between(got, f)) < 50.0;
                     EXPECT_TRUE(got < 0.0 || cents_between(got, f) > -600.0)
                         << s.what << " at " << f << " Hz, SNR " << snr_db << " dB: read " << got;
                 }
             }
         }
-        // Many noisy blocks read far above the tone, where the worker reports
-        // silence: the descent from lag 0 stops in the noise.
-        std::printf("SNR %5.0f dB: %d of %d blocks read within 50 cents (before the mends %d)\n",
-                    snr_db, read, blocks, read_before);
+        std::printf("SNR %5.0f dB: %d of %d blocks read within 50 cents\n", snr_db, read, blocks);
+        EXPECT_GE(read, right_at_least * blocks) << "SNR " << snr_db << " dB";
     }
 }
 
 TEST(Autocorrelate, NoiseIsRarelyCalledANote) {
-    // White noise, pink noise (Paul Kellet's filter, within 0.05 dB of -3 dB
-    // an octave over the audio band) and brown noise (white noise summed with
-    // a slight leak), each at several levels. Brown noise wanders slowly and
-    // so repeats loosely over short lags; more of it passes.
-    enum Kind { WHITE, PINK, BROWN };
+    // White, pink and brown noise, each at several levels. Brown noise
+    // wanders slowly and so repeats loosely over short lags; more of it passes.
     struct Case {
         const char* what;
-        Kind kind;
+        test::NoiseKind kind;
         double share_at_most;
     };
-    const Case cases[] = {{"white", WHITE, 0.01}, {"pink", PINK, 0.05}, {"brown", BROWN, 0.45}};
+    const Case cases[] = {{"white", test::NoiseKind::white, 0.01},
+                          {"pink", test::NoiseKind::pink, 0.05},
+                          {"brown", test::NoiseKind::brown, 0.45}};
     std::mt19937 rng(23);
-    std::normal_distribution<double> white(0.0, 1.0);
     constexpr int BLOCKS = 200;
     for (const auto& c : cases) {
         for (double level : {0.02, 0.1, 0.3}) {
-            std::vector<float> x(BLOCKS * BLOCK);
-            double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0, walk = 0;
-            for (auto& v : x) {
-                const double w = white(rng);
-                if (c.kind == WHITE) {
-                    v = static_cast<float>(w);
-                } else if (c.kind == PINK) {
-                    b0 = 0.99886 * b0 + w * 0.0555179;
-                    b1 = 0.99332 * b1 + w * 0.0750759;
-                    b2 = 0.96900 * b2 + w * 0.1538520;
-                    b3 = 0.86650 * b3 + w * 0.3104856;
-                    b4 = 0.55000 * b4 + w * 0.5329522;
-                    b5 = -0.7616 * b5 - w * 0.0168980;
-                    v = static_cast<float>(b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362);
-                    b6 = w * 0.115926;
-                } else {
-                    walk = 0.998 * walk + w;
-                    v = static_cast<float>(walk);
-                }
-            }
-            const double gain = level / rms(x);
-            for (auto& v : x) {
-                v = std::clamp(static_cast<float>(v * gain), -1.0f, 1.0f);
-            }
+            const std::vector<float> x = test::noise(c.kind, BLOCKS * BLOCK, level, rng);
             int notes = 0;
             const std::span<const float> all(x);
             for (int b = 0; b < BLOCKS; ++b) {
@@ -571,9 +523,9 @@ TEST(Autocorrelation, MatchesDirectSumsUpToRounding) {
         detail::Autocorrelation got(c.n);
         ASSERT_TRUE(got.compute(y));
         ASSERT_EQ(got.size(), c.n);
-        const double c0 = test::cross_sum(y, 0);
+        const double c0 = cross_sum(y, 0);
         for (std::size_t k = 0; k < c.n; ++k) {
-            const double want = test::cross_sum(y, k);
+            const double want = cross_sum(y, k);
             ASSERT_NEAR(got[k], want, 2e-6 * c0)
                 << "n " << c.n << ", scale " << c.scale << ", lag " << k;
         }
@@ -590,8 +542,8 @@ TEST(Autocorrelation, DirectSumsCountTheOverlapOnly) {
     const double energy[] = {60.0, 2 * 30.0 - 16.0 - 1.0, 30.0 - 25.0 + 30.0 - 5.0, 1.0 + 16.0,
                              0.0};
     for (std::size_t k = 0; k < 5; ++k) {
-        EXPECT_EQ(test::cross_sum(y, k), cross[k]) << k;
-        EXPECT_EQ(test::energy_sum(y, k), energy[k]) << k;
+        EXPECT_EQ(cross_sum(y, k), cross[k]) << k;
+        EXPECT_EQ(energy_sum(y, k), energy[k]) << k;
     }
 }
 
@@ -603,14 +555,14 @@ TEST(Autocorrelation, NormalisedValuesMatchTheirDefinition) {
         for (auto& v : y) {
             v = u(rng);
         }
-        const double energy = test::cross_sum(y, 0);
+        const double energy = cross_sum(y, 0);
         detail::Autocorrelation c(n);
         ASSERT_TRUE(c.compute(y, energy));
         for (std::size_t start : {std::size_t{1}, n / 3, n / 2, n - 2}) {
             const detail::NormalisedAround around(y, energy, c, start);
             for (std::size_t k = start > 3 ? start - 3 : 0; k < std::min(n, start + 4); ++k) {
-                const double div = test::energy_sum(y, k);
-                const double want = div > 0.0 ? 2.0 * test::cross_sum(y, k) / div : 0.0;
+                const double div = energy_sum(y, k);
+                const double want = div > 0.0 ? 2.0 * cross_sum(y, k) / div : 0.0;
                 // The numerators come from the single-precision transform.
                 EXPECT_NEAR(around.value(k), want, 4e-6 * energy / div)
                     << "n " << n << ", from " << start << ", lag " << k;

@@ -4,41 +4,66 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace tonkelo {
 namespace {
 
-TEST(StandardTuning, RowsAreTheSixOpenStringsLowestFirst) {
-    struct Row {
-        const char* label;
-        const char* note;
-        int octave;
-        double freq;
-        int string;
-    };
-    const Row want[] = {
-        {"E2", "E", 2, 82.41, 6}, {"A2", "A", 2, 110.0, 5},  {"D3", "D", 3, 146.83, 4},
-        {"G3", "G", 3, 196.0, 3}, {"B3", "B", 3, 246.94, 2}, {"E4", "e", 4, 329.63, 1},
-    };
-    ASSERT_EQ(STANDARD_TUNING.size(), 6u);
-    for (std::size_t i = 0; i < 6; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(STANDARD_TUNING[i].label, want[i].label);
-        EXPECT_EQ(STANDARD_TUNING[i].note, want[i].note);
-        EXPECT_EQ(STANDARD_TUNING[i].octave, want[i].octave);
-        EXPECT_EQ(STANDARD_TUNING[i].freq, want[i].freq);
-        EXPECT_EQ(STANDARD_TUNING[i].string, want[i].string);
+TEST(StandardTuning, EachRowIsNamedAfterItsOwnNote) {
+    for (const TuningRecord& row : STANDARD_TUNING) {
+        SCOPED_TRACE(row.label);
+        const NoteInfo got = freq_to_note(row.freq);
+        EXPECT_EQ(got.cents, 0);
+        EXPECT_EQ(got.octave, row.octave);
+        EXPECT_EQ(std::string(got.name) + std::to_string(got.octave), row.label);
+        // The button's letter is the note's, lower case only on the high E.
+        const bool high_e = &row == &STANDARD_TUNING.back();
+        EXPECT_EQ(row.note, high_e ? "e" : got.name);
         // The texts are handed to C APIs as they are.
-        EXPECT_EQ(STANDARD_TUNING[i].label.data()[STANDARD_TUNING[i].label.size()], '\0');
+        EXPECT_EQ(row.label.data()[row.label.size()], '\0');
+        EXPECT_EQ(row.note.data()[row.note.size()], '\0');
     }
 }
 
-TEST(NoteNames, AreTheChromaticScaleFromCWithSharps) {
-    const char* want[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+TEST(StandardTuning, RowsRunFromTheLowestStringUpInTwoDecimalHertz) {
+    // The open strings of standard tuning, E2 A2 D3 G3 B3 E4, as MIDI notes.
+    const int midi[] = {40, 45, 50, 55, 59, 64};
+    ASSERT_EQ(STANDARD_TUNING.size(), 6u);
+    for (std::size_t i = 0; i < STANDARD_TUNING.size(); ++i) {
+        const TuningRecord& row = STANDARD_TUNING[i];
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(row.string, 6 - static_cast<int>(i));
+        const double tempered = 440.0 * std::exp2((midi[i] - 69) / 12.0);
+        EXPECT_NEAR(row.freq, tempered, 0.005);
+        EXPECT_NEAR(row.freq * 100.0, std::round(row.freq * 100.0), 1e-9);
+        if (i > 0) {
+            EXPECT_GT(row.freq, STANDARD_TUNING[i - 1].freq);
+        }
+    }
+}
+
+TEST(NoteNames, RunUpFromCInSemitonesWithSharpsOnly) {
+    // Walking up from C4 a semitone at a time names every entry in turn, all
+    // in octave 4; a name is a natural letter or the one before it sharpened,
+    // and there is no sharp after E and B.
     ASSERT_EQ(NOTE_NAMES.size(), 12u);
     for (std::size_t i = 0; i < 12; ++i) {
-        EXPECT_EQ(NOTE_NAMES[i], want[i]);
+        const NoteInfo got = freq_to_note(440.0 * std::exp2((double(i) - 9.0) / 12.0));
+        EXPECT_EQ(got.name, NOTE_NAMES[i]);
+        EXPECT_EQ(got.octave, 4);
+        const std::string_view name = NOTE_NAMES[i];
+        if (name.size() == 2) {
+            EXPECT_EQ(name[1], '#');
+            ASSERT_GT(i, 0u);
+            EXPECT_EQ(NOTE_NAMES[i - 1], name.substr(0, 1));
+            EXPECT_NE(name[0], 'E');
+            EXPECT_NE(name[0], 'B');
+        } else {
+            EXPECT_EQ(name.size(), 1u);
+        }
     }
+    EXPECT_EQ(NOTE_NAMES[0], "C");
+    EXPECT_EQ(NOTE_NAMES[9], "A");
 }
 
 TEST(FreqToNote, NamesNoteOctaveAndCents) {
@@ -52,13 +77,6 @@ TEST(FreqToNote, NamesNoteOctaveAndCents) {
         {440.0, "A", 4, 0},
         {261.63, "C", 4, 0},
         {27.5, "A", 0, 0},
-        // Every table frequency is its own note, named from NOTE_NAMES.
-        {82.41, "E", 2, 0},
-        {110.0, "A", 2, 0},
-        {146.83, "D", 3, 0},
-        {196.0, "G", 3, 0},
-        {246.94, "B", 3, 0},
-        {329.63, "E", 4, 0},
         {100.0, "G", 2, 35},
         {1000.0, "B", 5, 21},
         // The octave number changes between B and C.

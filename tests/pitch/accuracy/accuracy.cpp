@@ -1,7 +1,6 @@
 #include "accuracy.h"
 
 #include "audio/capture_format.h"
-#include "detector_model.h"
 #include "guitar_render.h"
 #include "pitch/autocorrelation.h"
 #include "pitch/pitch_detector.h"
@@ -10,8 +9,76 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace tonkelo::test {
+
+namespace {
+
+// The plain reading this tool compares the detector with, written out on its
+// own: the level gate, the trimming of loud edges at 0.2, the descent past
+// lag 0 and the largest raw value after it, in direct double sums.
+std::optional<std::span<const float>> gated_trimmed(std::span<const float> x) {
+    const std::size_t count = x.size();
+    if (count == 0) {
+        return std::nullopt;
+    }
+    double energy = 0.0;
+    for (float v : x) {
+        energy += double(v) * v;
+    }
+    if (!std::isfinite(energy) || std::sqrt(energy / double(count)) < MIN_RMS) {
+        return std::nullopt;
+    }
+    std::size_t r1 = 0, r2 = count - 1;
+    for (std::size_t i = 0; i < count / 2; ++i) {
+        if (std::abs(x[i]) < 0.2f) {
+            r1 = i;
+            break;
+        }
+    }
+    for (std::size_t i = 1; i < count / 2; ++i) {
+        if (std::abs(x[count - i]) < 0.2f) {
+            r2 = count - i;
+            break;
+        }
+    }
+    if (r2 - r1 < 10) {
+        return std::nullopt;
+    }
+    return x.subspan(r1, r2 - r1);
+}
+
+double cross_sum(std::span<const float> y, std::size_t k) { // y[j] * y[j + k]
+    double s = 0.0;
+    for (std::size_t j = 0; j + k < y.size(); ++j) {
+        s += double(y[j]) * y[j + k];
+    }
+    return s;
+}
+
+std::optional<std::size_t> peak_lag(std::span<const float> c) {
+    const std::size_t n = c.size();
+    std::size_t d = 0;
+    while (d < n - 1 && c[d] > c[d + 1]) {
+        ++d;
+    }
+    if (d >= n - 1) {
+        return std::nullopt;
+    }
+    std::size_t m = d;
+    for (std::size_t k = d; k < n; ++k) {
+        if (c[k] > c[m]) {
+            m = k;
+        }
+    }
+    if (m == 0 || m >= n - 1) {
+        return std::nullopt;
+    }
+    return m;
+}
+
+} // namespace
 
 double autocorrelate_raw_peak(std::span<const float> buf, int sr) {
     const auto kept = gated_trimmed(buf);
