@@ -22,6 +22,24 @@ constexpr double OCTAVE_MIN = 0.9;
 // Below this the block repeats too loosely at its best period to be a note.
 constexpr double MIN_REPEAT = 0.5;
 
+// The block that holds a pluck is not yet periodic: the attack's thump and a
+// string still settling can make it repeat better at a multiple of the period,
+// or at a harmonic's, than at the period itself. Such a block is called no
+// pitch, so that the first note shown is the right one; the next block reads.
+// A steady note repeats at its period to 0.99 and more (the string's decay and
+// glide cost the rest); below this the chosen period may be a multiple.
+constexpr double CLEAR_REPEAT = 0.98;
+// A shorter period near one half or one third of the chosen one that repeats
+// within this of it leaves the block ambiguous: on rendered attacks the true
+// period was up to 0.21 worse than its multiple, and a harmonic up to 0.24
+// worse than the true period.
+constexpr double DIVISOR_MARGIN = 0.25;
+// A block whose second half holds more than this times the energy of its
+// first holds the attack itself, which reads right only where it repeats at
+// least ATTACK_REPEAT (wrong first readings repeated at 0.87 and less).
+constexpr double ATTACK_RISE = 2.0;
+constexpr double ATTACK_REPEAT = 0.9;
+
 // A lag where the normalised values stop rising, with them at it and around it.
 struct Peak {
     std::size_t lag;
@@ -131,6 +149,29 @@ double PitchDetector::detect(std::span<const float> buf) {
     // Nothing in the block repeats: noise, not a note.
     if (peak.here < MIN_REPEAT) {
         return -1.0;
+    }
+    // A block that does not clearly repeat: is it the period, or a multiple?
+    if (peak.here < CLEAR_REPEAT) {
+        for (const std::size_t q : {std::size_t{2}, std::size_t{3}}) {
+            const std::size_t start = (peak.lag + q / 2) / q;
+            if (start < 2) {
+                continue;
+            }
+            const detail::NormalisedAround around_divisor(y, kept_energy, ac, start);
+            const Peak divisor = climb(around_divisor, start, n);
+            if (!divisor.rising() && divisor.lag < peak.lag &&
+                divisor.here >= peak.here - DIVISOR_MARGIN) {
+                return -1.0;
+            }
+        }
+    }
+    // The attack's own block.
+    if (peak.here < ATTACK_REPEAT) {
+        const std::size_t middle = count / 2;
+        if (detail::sum_of_squares(buf.subspan(middle)) >
+            ATTACK_RISE * detail::sum_of_squares(buf.first(middle))) {
+            return -1.0;
+        }
     }
     const double left = peak.left, here = peak.here, right = peak.right;
     const double a = (left + right - 2.0 * here) / 2.0;

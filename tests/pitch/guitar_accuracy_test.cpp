@@ -76,5 +76,52 @@ TEST(GuitarAccuracy, LowEOnNylonAndSteelReadsInTheRightOctave) {
     }
 }
 
+// Attacks whose first reading was once a wrong note: the block that holds the
+// pluck repeated better at a multiple of the period, or at a harmonic's, than
+// at the period. Each must now read right from its first pitch on, or show
+// nothing until it does.
+TEST(GuitarAccuracy, AttacksReadRightOrNotAtAll) {
+    ASSERT_TRUE(guitar_render_available()) << "fluidsynth and " << gm_soundfont() << " are needed";
+    struct Attack {
+        int program, midi_note;
+        double bend_cents;
+        bool effects;
+        std::size_t offset; // of the note in its first block
+        const char* once;   // what its first reading was
+    };
+    const Attack attacks[] = {
+        {24, 40, 30.0, false, 1152, "131 Hz: three halves of the pitch"},
+        {24, 64, 30.0, false, 1280, "168 Hz: an octave low"},
+        {25, 40, 30.0, false, 1152, "1478 Hz: a harmonic"},
+        {25, 45, 30.0, false, 384, "220 Hz: an octave high"},
+        {25, 64, 30.0, false, 0, "112 Hz: a third of the pitch"},
+        {27, 40, 30.0, true, 0, "256 Hz: the third harmonic"},
+        {27, 45, 30.0, false, 1408, "56 Hz: an octave low"},
+        {28, 45, 30.0, false, 384, "115 Hz: 55 cents sharp"},
+        {28, 55, -40.0, false, 1664, "1071 Hz: a harmonic"},
+        {29, 64, 30.0, false, 896, "168 Hz: an octave low"},
+        {30, 40, -40.0, false, 1152, "123 Hz: three halves of the pitch"},
+        {30, 64, 30.0, false, 1408, "1348 Hz: the fourth harmonic"},
+    };
+    PitchDetector detector(SAMPLE_RATE, BUFFER_FRAMES);
+    for (const auto& a : attacks) {
+        const OnsetNote note = render_onset_note(a.program, a.midi_note, a.bend_cents, a.effects);
+        ASSERT_GT(note.reference_hz, 0.0) << a.program << "/" << a.midi_note;
+        const std::vector<double> readings = onset_readings(note, a.offset, detector);
+        std::size_t pitched = 0;
+        for (std::size_t b = 0; b < readings.size(); ++b) {
+            if (is_pitch_in_range(readings[b])) {
+                ++pitched;
+                EXPECT_LT(std::abs(cents_between(readings[b], note.reference_hz)), WRONG_CENTS)
+                    << "program " << a.program << " note " << a.midi_note << ", once " << a.once
+                    << ": block " << b << " reads " << readings[b] << " against "
+                    << note.reference_hz;
+            }
+        }
+        // Not read at all would be no mend: a tuner must show the note soon.
+        EXPECT_GE(pitched, 1u) << "program " << a.program << " note " << a.midi_note;
+    }
+}
+
 } // namespace
 } // namespace tonkelo::test
