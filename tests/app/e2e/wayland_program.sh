@@ -159,24 +159,26 @@ echo "splash drawn alone at $(drawn_box "$work/splash.png")"
 
 step "waiting for the main window, then stepping its fade-in"
 wait_for 30 test -e "$work/stopped" || fail "no main window (titled 🎸 Tonkelo) within 30 s"
-# Until the window has looked the same for 8 steps running: a starved step
-# may change nothing, a finished fade changes nothing for good.
-frames=() previous="" same=0
+# Until the screen has stayed the same for 12 steps running, once the window
+# is drawn: a starved step may change nothing, a finished fade changes nothing
+# for good. Only the frames that differ from the one before are kept.
+frames=() same=0 previous=""
 for i in $(seq -w 1 80); do
     kill -CONT "$app_pid"
     sleep 0.03
     kill -STOP "$app_pid"
     shot "fade-$i" || fail "no screenshot during the fade"
-    frames+=("fade-$i")
-    box=$(drawn_box "$work/fade-$i.png")
-    now="$box $([[ -n $box ]] && box_mean "$work/fade-$i.png" "$box")"
-    if [[ -n $box && $now == "$previous" ]]; then
-        same=$((same + 1))
-        ((same >= 8)) && break
-    else
-        same=0
+    if [[ -n $previous ]] && cmp -s "$work/$previous.png" "$work/fade-$i.png"; then
+        rm "$work/fade-$i.png"
+        if [[ -n $(drawn_box "$work/$previous.png") ]]; then
+            same=$((same + 1))
+            ((same >= 12)) && break
+        fi
+        continue
     fi
-    previous=$now
+    same=0
+    previous=fade-$i
+    frames+=("fade-$i")
 done
 kill -CONT "$app_pid"
 sleep 2
