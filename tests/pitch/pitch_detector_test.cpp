@@ -104,9 +104,6 @@ TEST(Autocorrelate, BlocksWithoutPitchGiveMinusOne) {
         {"constant: falls to the last lag", constant(BLOCK, 0.5f)},
         {"negative constant", constant(BLOCK, -0.7f)},
         {"eight samples left after trimming", gap},
-        {"empty", {}},
-        {"one sample", constant(1, 0.5f)},
-        {"ten samples", sine(4410.0, 0.5, 10)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(autocorrelate(c.block, SR), -1.0) << c.what;
@@ -151,6 +148,7 @@ TEST(Autocorrelate, NonFiniteSamplesGiveMinusOne) {
 }
 
 TEST(Autocorrelate, TenSamplesOrFewerNeverHaveAPitch) {
+    // Any values, the empty block included.
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     for (std::size_t n = 0; n <= 10; ++n) {
@@ -167,7 +165,9 @@ TEST(Autocorrelate, TenSamplesOrFewerNeverHaveAPitch) {
 // --- Accuracy -------------------------------------------------------------
 
 TEST(Autocorrelate, SinesReadWithinATenthOfACent) {
-    const double freqs[] = {82.41, 110.0, 146.83, 196.0, 246.94, 329.63, 440.0, 1000.0};
+    // 40 Hz lies below the guitar: the worker, not the detector, decides what
+    // counts as a pitch.
+    const double freqs[] = {40.0, 82.41, 110.0, 146.83, 196.0, 246.94, 329.63, 440.0, 1000.0};
     const double phases[] = {0.0, 0.7, 1.9, 3.3, 5.1};
     // 0.02 is the quiet case: nothing is trimmed but the last sample.
     const double amplitudes[] = {0.02, 0.3, 0.5, 0.95};
@@ -179,14 +179,6 @@ TEST(Autocorrelate, SinesReadWithinATenthOfACent) {
                     << f << " Hz, phase " << ph << ", amplitude " << a << ": read " << got;
             }
         }
-    }
-}
-
-TEST(Autocorrelate, ReadsFrequenciesBelowTheGuitarAsTheyAre) {
-    // The worker, not the detector, decides what counts as a pitch.
-    for (double ph : {0.0, 1.0, 2.0}) {
-        EXPECT_LT(std::abs(cents_between(autocorrelate(sine(40.0, 0.5, BLOCK, SR, ph), SR), 40.0)),
-                  0.1);
     }
 }
 
