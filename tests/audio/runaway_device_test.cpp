@@ -67,10 +67,12 @@ void TestRunawayDevice::runaway_device_is_stopped_and_reported() {
 
     QElapsedTimer clock;
     clock.start();
+    const double cpu_at_start = cpu_ms();
     capture.start(_device);
     QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 5000);
     const qint64 reported_after = clock.elapsed();
-    qInfo("runaway reported after %lld ms, %d results shown: %s", reported_after, results,
+    qInfo("runaway reported after %lld ms, with %.0f ms of processor time, %d results shown: %s",
+          reported_after, cpu_ms() - cpu_at_start, results,
           qPrintable(failed.first().at(1).toString()));
     QVERIFY2(reported_after < 2000, qPrintable(QString::number(reported_after)));
     QCOMPARE(failed.first().at(0).value<AudioFault>(), AudioFault::runaway);
