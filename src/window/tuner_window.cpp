@@ -35,8 +35,9 @@ constexpr QSize NOMINAL_MINIMUM(520, 680);
 // Room for a window manager's title bar and borders. The frame is unknown
 // until the window is shown, so that of a common desktop is assumed.
 constexpr int FRAME_ALLOWANCE = 40;
-// Empty room kept above and below the note's capitals in the compact form.
-constexpr int NOTE_TRIM_ROOM = 6;
+// Empty room kept at least above and below the note's capitals in the
+// compact form.
+constexpr int NOTE_TRIM_ROOM = 3;
 
 // Sets a layout's own spacing, and that of the layouts in it, to what they
 // now inherit, so that a change of its parent's spacing leaves them alone.
@@ -270,9 +271,14 @@ void TunerWindow::_apply_form(const style::LayoutForm& form) {
     if (form.trim_note) {
         // The note's line box leaves room for accents and descenders, which
         // note names never have.
+        // Centred in the label, the line box puts the capitals off centre by
+        // as much as the font's ascent and descent differ: room on both sides.
         const QFontMetrics metrics(_note_lbl->font());
-        _note_lbl->setFixedHeight(metrics.capHeight() + 2 * NOTE_TRIM_ROOM +
-                                  2 * _note_lbl->frameWidth());
+        const int half_line = (metrics.ascent() + metrics.descent() + 1) / 2;
+        const int cap_top = metrics.capHeight() - metrics.ascent() + half_line;
+        const int baseline = metrics.ascent() - half_line;
+        _note_lbl->setFixedHeight(
+            2 * (std::max(cap_top, baseline) + NOTE_TRIM_ROOM + _note_lbl->frameWidth()));
     }
     // Drop the size hints cached up the tree now rather than at the next
     // layout pass, so that the window's minimum can be read at once.

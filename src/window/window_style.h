@@ -56,7 +56,7 @@ struct LayoutForm {
     bool trim_note = false; // the note label only as tall as its capitals
 };
 inline constexpr LayoutForm FULL_LAYOUT{20, 14, 20, 12, false};
-inline constexpr LayoutForm COMPACT_LAYOUT{8, 6, 8, 4, true};
+inline constexpr LayoutForm COMPACT_LAYOUT{6, 4, 6, 3, true};
 
 QString window_sheet();
 QString card_sheet();

@@ -224,6 +224,29 @@ void TestTunerWindow::pieces_stay_apart() {
         // Card and START stand apart, START wholly inside the window.
         QVERIFY2(!card->geometry().intersects(start->geometry()), qPrintable(at));
         QVERIFY2(_w->rect().contains(start->geometry()), qPrintable(at));
+
+        // The note's glyphs keep clear of its box's border: none is cut.
+        _w->_on_pitch(103.83, AudioBlock(2048, 0.0f)); // G#, far below A2: red
+        QCOMPARE(note->text(), QStringLiteral("G#"));
+        const QImage shown = note->grab().toImage().scaled(note->size());
+        int top = -1;
+        int bottom = -1;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (c.red() > 160 && c.green() < 110) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+            }
+        }
+        QVERIFY2(top > note->frameWidth() && bottom < shown.height() - 1 - note->frameWidth(),
+                 qPrintable(QStringLiteral("glyphs on rows %1 to %2 of %3")
+                                .arg(top)
+                                .arg(bottom)
+                                .arg(shown.height()) +
+                            at));
+        _w->_reset_display();
     }
 }
 
