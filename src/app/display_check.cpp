@@ -1,9 +1,13 @@
 #include "app/display_check.h"
 
+#include <QDir>
+#include <QLibraryInfo>
+#include <QString>
 #include <QtGlobal>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -101,16 +105,64 @@ std::string wayland_message() {
            "); uruchom program w sesji Wayland albo na X11: QT_QPA_PLATFORM=xcb tonkelo";
 }
 
+// A Qt whose platform plugins are files, none of them Wayland's: it would
+// fail to load the plugin. (A Qt with its plugins built in has no such
+// files, and is left to itself.)
+bool wayland_plugin_missing(const std::vector<std::string>& dirs) {
+    bool any_plugin = false;
+    for (const std::string& dir : dirs) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("libqwayland", 0) == 0) {
+                return false;
+            }
+            any_plugin = any_plugin || name.rfind("libq", 0) == 0;
+        }
+    }
+    return any_plugin;
+}
+
+const char* const NO_WAYLAND_PLUGIN_MESSAGE =
+    "tonkelo: Qt nie ma wtyczki Wayland; zainstaluj qt6-wayland albo uruchom program na X11: "
+    "QT_QPA_PLATFORM=xcb tonkelo";
+
 const char* const NO_DISPLAY_MESSAGE =
     "tonkelo: nie ma ekranu (DISPLAY i WAYLAND_DISPLAY są puste); uruchom program w sesji "
     "graficznej albo bez ekranu: xvfb-run tonkelo";
 
 } // namespace
 
+std::vector<std::string> platform_plugin_dirs() {
+    std::vector<std::string> dirs{QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath))
+                                      .filePath(QStringLiteral("platforms"))
+                                      .toStdString()};
+    for (const QString& dir :
+         qEnvironmentVariable("QT_PLUGIN_PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts)) {
+        dirs.push_back(QDir(dir).filePath(QStringLiteral("platforms")).toStdString());
+    }
+    const QString platform_dir = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
+    if (!platform_dir.isEmpty()) {
+        dirs.push_back(platform_dir.toStdString());
+    }
+    return dirs;
+}
+
 std::string display_problem(int argc, char** argv) {
+    return display_problem(argc, argv, platform_plugin_dirs());
+}
+
+std::string display_problem(int argc, char** argv, const std::vector<std::string>& plugin_dirs) {
     bool x_display_argument = false;
     const std::vector<std::string> platforms = requested_platforms(argc, argv, x_display_argument);
     const bool x_display = x_display_argument || !env("DISPLAY").empty();
+    // Empty when Wayland would come up, else why not.
+    const auto wayland_problem = [&plugin_dirs]() -> std::string {
+        if (!wayland_reachable()) {
+            return wayland_message();
+        }
+        return wayland_plugin_missing(plugin_dirs) ? NO_WAYLAND_PLUGIN_MESSAGE : std::string{};
+    };
 
     if (platforms.empty()) {
         // Qt's own choice: Wayland when the session names a compositor,
@@ -121,19 +173,37 @@ std::string display_problem(int argc, char** argv) {
         if (env("WAYLAND_DISPLAY").empty()) {
             return NO_DISPLAY_MESSAGE;
         }
-        return wayland_reachable() ? std::string{} : wayland_message();
+        return wayland_problem();
     }
+    std::string first_problem;
     for (const std::string& platform : platforms) {
-        if (is_wayland(platform) ? wayland_reachable() : platform != "xcb" || x_display) {
+        std::string problem;
+        if (is_wayland(platform)) {
+            problem = wayland_problem();
+        } else if (platform == "xcb" && !x_display) {
+            problem = NO_DISPLAY_MESSAGE;
+        }
+        if (problem.empty()) {
             return {};
         }
+        if (first_problem.empty()) {
+            first_problem = problem;
+        }
     }
-    return is_wayland(platforms.front()) ? wayland_message() : NO_DISPLAY_MESSAGE;
+    return first_problem;
 }
 
 #else
 
+std::vector<std::string> platform_plugin_dirs() {
+    return {};
+}
+
 std::string display_problem(int, char**) {
+    return {};
+}
+
+std::string display_problem(int, char**, const std::vector<std::string>&) {
     return {};
 }
 
