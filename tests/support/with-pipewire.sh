@@ -111,6 +111,12 @@ context.objects = [
     }
 ]
 CONF
+# WirePlumber 0.4 (Debian 12) stops starting up when its Bluetooth monitor's
+# logind plugin finds no systemd login state, as in a container or chroot;
+# the session needs no Bluetooth seat.
+mkdir -p "$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d"
+echo 'bluez_monitor.properties["with-logind"] = false' \
+    >"$XDG_CONFIG_HOME/wireplumber/bluetooth.lua.d/51-no-logind.lua"
 cat >"$HOME/.asoundrc" <<ASOUND
 pcm_type.pipewire { lib "$plugin/libasound_module_pcm_pipewire.so" }
 pcm.tonkelo_pipewire { type pipewire capture_node "guitar" playback_node "guitar" }
