@@ -97,8 +97,12 @@ find_main() {
 }
 # A sanitizer build starts and ends more slowly on a busy machine; that is the
 # sanitizer's work, not the program's.
+# The notice is due 2 s after PortAudio's start begins, which itself waits
+# for Qt to load; on a loaded machine, and more so under the sanitizers, that
+# wait grows, so the bound leaves room for it (unloaded: 2.1-2.2 s).
 slack=1
 [[ -n ${ASAN_OPTIONS:-} ]] && slack=2
+notice_limit_ms=$((5000 * slack))
 
 step "starting an X server"
 start_xvfb "$work" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
@@ -114,7 +118,7 @@ wait_for 30 find_notice || fail "no window of the program within 30 s"
 took=$(ms_since "$t0")
 notice=$found
 echo "notice after $took ms"
-((took <= 3000 * slack)) || fail "the notice took $took ms, more than $((3000 * slack))"
+((took <= notice_limit_ms)) || fail "the notice took $took ms, more than $notice_limit_ms"
 title=$(LC_ALL=C.UTF-8 xprop -id "$notice" _NET_WM_NAME)
 [[ $title == '_NET_WM_NAME(UTF8_STRING) = "🎸 Tonkelo"' ]] || fail "the notice's title is wrong: $title"
 import -window "$notice" "$work/notice.png" || fail "could not take a screenshot of the notice"
