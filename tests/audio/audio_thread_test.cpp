@@ -207,11 +207,21 @@ void TestAudioThread::stop_right_after_start_ends_the_run() {
         Recorder rec(worker);
         worker.start();
         worker.stop();
+        // On a busy machine the run may pass its first look at the flag before
+        // stop() comes, and a block may arrive before its next look; it still
+        // ends at once, without a fault.
         QVERIFY(worker.wait(1000));
-        // Ended at its first look at the flag: no stream, so nothing emitted.
-        QVERIFY(rec.emissions().empty());
         QVERIFY(rec.failures().empty());
     }
+    // A stop that is there before the run begins ends it at that first look:
+    // no stream, so nothing emitted.
+    AudioThread worker(test::capture_device());
+    Recorder rec(worker);
+    worker.stop();
+    worker.start();
+    QVERIFY(worker.wait(1000));
+    QVERIFY(rec.emissions().empty());
+    QVERIFY(rec.failures().empty());
 }
 
 void TestAudioThread::unknown_device_fails() {
