@@ -30,8 +30,11 @@ class PitchDetector;
 //   deliver its signals there.
 // - Its own thread runs run() and never touches a sample: it opens and starts
 //   the stream, then wakes every 50 ms to look at the stop flag, at whether
-//   the stream is alive and at whether blocks still arrive, and finally stops
-//   and closes the stream. It emits failed().
+//   the stream is alive and at whether blocks still arrive, and no faster
+//   than a live input gives them, and finally stops and closes the stream.
+//   It emits failed(). When the stream stops or stalls, a short-lived thread
+//   beside it opens the device once more, to tell a lost server from a
+//   stalled one.
 // - PortAudio's callback thread runs _callback() once per block: the channel
 //   choice, the copy, the detector and the emission of pitch_detected() or
 //   silence(). It never locks, logs or plans, and allocates only the block.
