@@ -40,10 +40,13 @@ plugin_dir() {
 # start_session: pipewire and wireplumber, until the node records; pipewire's
 # id goes to $TONKELO_SERVER_PID_FILE.
 start_session() {
+    # A killed server leaves its sockets behind, which would pass for a new
+    # one's before it listens.
+    rm -f "$XDG_RUNTIME_DIR"/pipewire-0*
     pipewire >>"$TONKELO_PIPEWIRE_DIR/pipewire.log" 2>&1 &
     echo $! >"$TONKELO_SERVER_PID_FILE"
     for _ in $(seq 100); do
-        [[ -S $XDG_RUNTIME_DIR/pipewire-0 ]] && break
+        timeout 5 pw-cli info 0 >/dev/null 2>&1 && break
         sleep 0.1
     done
     wireplumber >>"$TONKELO_PIPEWIRE_DIR/wireplumber.log" 2>&1 &
