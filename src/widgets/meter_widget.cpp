@@ -126,9 +126,13 @@ MeterWidget::Geometry MeterWidget::_scale_geometry() const {
     return {cx, cy, r, QRectF(cx - r, cy - r, 2.0 * r, 2.0 * r)};
 }
 
+QPointF MeterWidget::_tip(const Geometry& g) const {
+    return point_at(g.cx, g.cy, 90.0 + _target, g.r - 10.0);
+}
+
 QRect MeterWidget::needle_rect() const {
     const Geometry g = _scale_geometry();
-    const QPointF tip = point_at(g.cx, g.cy, 90.0 + _target, g.r - 10.0);
+    const QPointF tip = _tip(g);
     // The hub's radius of 9 reaches past the glow's half width of 5; one more
     // pixel for antialiasing and one for rounding at fractional scale factors.
     const double margin = 11.0;
@@ -163,9 +167,9 @@ void MeterWidget::_draw_scale(QPainter& painter, const Geometry& g) {
     }
 }
 
-void MeterWidget::_draw_needle(QPainter& painter, const Geometry& g, const QColor& color) const {
+void MeterWidget::_draw_needle(QPainter& painter, const Geometry& g, const QPointF& tip,
+                               const QColor& color) {
     const QPointF centre(g.cx, g.cy);
-    const QPointF tip = point_at(g.cx, g.cy, 90.0 + _target, g.r - 10.0);
     QColor glow = color;
     glow.setAlpha(40);
     painter.setPen(round_pen(glow, 10));
@@ -193,16 +197,46 @@ const QImage& MeterWidget::_face(const Geometry& g) {
         QPainter painter(&_face_image);
         painter.setRenderHint(QPainter::Antialiasing);
         _draw_scale(painter, g);
+        _frame_image = QImage();
     }
     return _face_image;
+}
+
+const QImage& MeterWidget::_frame(const Geometry& g) {
+    const QImage& face = _face(g);
+    const QPointF tip = _tip(g);
+    const QColor color = needle_color();
+    if (!_frame_image.isNull() && tip == _frame_tip && color == _frame_color) {
+        return _frame_image;
+    }
+    QPainter painter;
+    if (_frame_image.isNull()) {
+        _frame_image = face.copy();
+        painter.begin(&_frame_image);
+    } else {
+        // The face back where the needle stood, one pixel wider for the
+        // rounding of a fractional scale factor, then the needle over it: the
+        // same pixels as the needle drawn over the whole face.
+        painter.begin(&_frame_image);
+        painter.setClipRect(_frame_needle.adjusted(-1, -1, 1, 1));
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPointF(0, 0), face);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setClipping(false);
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    _draw_needle(painter, g, tip, color);
+    _frame_tip = tip;
+    _frame_color = color;
+    _frame_needle = needle_rect();
+    return _frame_image;
 }
 
 void MeterWidget::paintEvent(QPaintEvent* /*event*/) {
     const Geometry g = _scale_geometry();
     QPainter painter(this);
     begin_opaque_paint(painter, *this, _background);
-    painter.drawImage(QPointF(0, 0), _face(g));
-    _draw_needle(painter, g, needle_color());
+    painter.drawImage(QPointF(0, 0), _frame(g));
 }
 
 } // namespace tonkelo

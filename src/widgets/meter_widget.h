@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPointF>
 #include <QRect>
 #include <QWidget>
 
@@ -50,8 +51,11 @@ private:
     static void _draw_arc(QPainter& painter, const QRectF& rect, double start_deg, double span_deg,
                           const QColor& color, double width);
     static void _draw_scale(QPainter& painter, const Geometry& g);
-    void _draw_needle(QPainter& painter, const Geometry& g, const QColor& color) const;
+    QPointF _tip(const Geometry& g) const;
+    static void _draw_needle(QPainter& painter, const Geometry& g, const QPointF& tip,
+                             const QColor& color);
     const QImage& _face(const Geometry& g);
+    const QImage& _frame(const Geometry& g);
 
     double _cents = 0.0;
     double _target = 0.0;
@@ -62,6 +66,13 @@ private:
     // The background with the scale drawn over it, for the size and pixel ratio
     // it was drawn at: the needle moves over it 62 times a second.
     QImage _face_image;
+    // The face with the needle drawn over it, as last painted: while the needle
+    // stands still a tick copies it, and a move redraws only where the needle
+    // was and is.
+    QImage _frame_image;
+    QPointF _frame_tip;
+    QColor _frame_color;
+    QRect _frame_needle;
 };
 
 } // namespace tonkelo

@@ -158,24 +158,42 @@ private slots:
 
     // Each tick repaints the needle's old and new place only; no trail of an
     // earlier needle may stay behind, however fast or far it swings.
+    // The meter keeps what it painted last and mends it where the needle moved:
+    // after every tick it must show what a meter painted once at that point shows.
     void swinging_needle_leaves_no_trail() {
         Window w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.backing));
         settle();
+        // Each step: a deviation (NaN for a reset) and the ticks after it.
+        QList<std::pair<double, int>> steps;
+        auto check = [&](const QString& when) {
+            const QString wrong = mismatch(w.shown(), *w.meter);
+            QVERIFY2(wrong.isEmpty(), qPrintable(when + wrong));
+            MeterWidget fresh;
+            fresh.findChild<QTimer*>()->stop();
+            fresh.resize(w.meter->size());
+            for (const auto& [cents, ticks] : steps) {
+                std::isnan(cents) ? fresh.reset() : fresh.set_cents(cents);
+                for (int i = 0; i < ticks; ++i) {
+                    fresh._animate();
+                }
+            }
+            QVERIFY2(alone(fresh) == alone(*w.meter), qPrintable(when + QStringLiteral("a trail")));
+        };
         for (const double cents : {40.0, -40.0, 55.0, -55.0, 3.0}) {
             w.meter->set_cents(cents);
             for (int i = 0; i < 12; ++i) {
                 w.meter->_animate();
                 settle();
             }
-            const QString wrong = mismatch(w.shown(), *w.meter);
-            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 cents: ").arg(cents) + wrong));
+            steps.append({cents, 12});
+            check(QStringLiteral("%1 cents: ").arg(cents));
         }
         w.meter->reset();
         w.meter->_animate();
         settle();
-        const QString wrong = mismatch(w.shown(), *w.meter);
-        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("after reset: ") + wrong));
+        steps.append({std::nan(""), 1});
+        check(QStringLiteral("after reset: "));
     }
 
     // Opaque widgets: their repaints leave what lies beneath alone, and a
