@@ -22,13 +22,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path path;
+class TempDir {
+public:
     TempDir() {
         std::string tmpl = (fs::temp_directory_path() / "tonkelo-support-test.XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
+        _path = ::mkdtemp(tmpl.data());
     }
-    ~TempDir() { fs::remove_all(path); }
+    ~TempDir() { fs::remove_all(_path); }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& path() const { return _path; }
+
+private:
+    fs::path _path;
 };
 
 TEST(MidiFile, HoldsOneNoteWithProgramAndBend) {
@@ -82,16 +89,16 @@ TEST(Wav, FloatFilesRoundTripExactly) {
     stereo.rate = 48000;
     stereo.channels = 2;
     stereo.samples = {0.0f, -1.0f, 0.25f, 1e-30f, 0.999f, -0.5f};
-    write_wav_f32(dir.path / "s.wav", stereo);
-    const Wav back = read_wav(dir.path / "s.wav");
+    write_wav_f32(dir.path() / "s.wav", stereo);
+    const Wav back = read_wav(dir.path() / "s.wav");
     EXPECT_EQ(back.rate, 48000);
     EXPECT_EQ(back.channels, 2);
     EXPECT_EQ(back.samples, stereo.samples);
     EXPECT_EQ(back.mono(), (std::vector<float>{-0.5f, 0.125f + 0.5e-30f, 0.2495f}));
 
     const std::vector<float> mono = sine(440.0, 0.5, 1000);
-    write_wav_f32(dir.path / "m.wav", mono, 44100);
-    const Wav m = read_wav(dir.path / "m.wav");
+    write_wav_f32(dir.path() / "m.wav", mono, 44100);
+    const Wav m = read_wav(dir.path() / "m.wav");
     EXPECT_EQ(m.rate, 44100);
     EXPECT_EQ(m.channels, 1);
     EXPECT_EQ(m.samples, mono);
@@ -99,7 +106,7 @@ TEST(Wav, FloatFilesRoundTripExactly) {
 
 TEST(Wav, RefusesWhatIsNotFloat) {
     TempDir dir;
-    const fs::path f = dir.path / "pcm.wav";
+    const fs::path f = dir.path() / "pcm.wav";
     write_wav_f32(f, sine(440.0, 0.5, 100), 44100);
     // Format tag 1 (PCM) in place of 3.
     std::fstream patch(f, std::ios::in | std::ios::out | std::ios::binary);
@@ -107,7 +114,7 @@ TEST(Wav, RefusesWhatIsNotFloat) {
     patch.put(1);
     patch.close();
     EXPECT_THROW(read_wav(f), RenderError);
-    EXPECT_THROW(read_wav(dir.path / "missing.wav"), RenderError);
+    EXPECT_THROW(read_wav(dir.path() / "missing.wav"), RenderError);
 }
 
 TEST(Reference, FindsThePitchOfSteadyAndDecayingTones) {
