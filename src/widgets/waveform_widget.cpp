@@ -76,7 +76,12 @@ void WaveformWidget::_draw_line(QPainter& painter, double w, double h) {
     // stroked apart, the points need no path built of them, and the chord is not stroked.
     painter.setPen(Qt::NoPen);
     painter.setBrush(PLATE);
+    // Filled without antialiasing, which takes a fifth off a block's paint: the
+    // line covers the fill's edge along it, and along the chord the faint fill
+    // moves an edge pixel by at most 4/255.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.drawPolygon(_line, Qt::OddEvenFill);
+    painter.setRenderHint(QPainter::Antialiasing);
 
     QLinearGradient gradient(0, 0, w, 0);
     gradient.setColorAt(0.0, C_PRIMARY_D);
