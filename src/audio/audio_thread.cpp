@@ -19,9 +19,10 @@ namespace {
 constexpr int POLL_MS = 50;
 // A running stream that delivers nothing for this long has stalled: its server
 // or device stopped answering. The first block may take longer: a server
-// resumes a suspended source before it hands out data.
+// resumes a suspended source before it hands out data, and takes longer on a
+// busy machine; CaptureSession's limit for START is as long.
 constexpr qint64 STALL_MS = 1000;
-constexpr qint64 FIRST_BLOCK_MS = 3000;
+constexpr qint64 FIRST_BLOCK_MS = 5000;
 // How long a stalled stream's check of its device may take: a server that is
 // gone refuses at once.
 constexpr int PROBE_MS = 300;

@@ -102,6 +102,10 @@ unset PULSE_SERVER PULSE_SINK PULSE_SOURCE PIPEWIRE_REMOTE PIPEWIRE_RUNTIME_DIR
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME/pipewire/pipewire.conf.d"
 chmod 700 "$XDG_RUNTIME_DIR"
 cat >"$XDG_CONFIG_HOME/pipewire/pipewire.conf.d/guitar.conf" <<'CONF'
+# The capture's rate, so that nothing on the road resamples.
+context.properties = {
+    default.clock.rate = 44100
+}
 context.objects = [
     { factory = adapter
       args = {
