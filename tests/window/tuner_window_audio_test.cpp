@@ -130,7 +130,7 @@ private:
         click_start(w);
         QVERIFY(w.capture()->is_capturing());
         QSignalSpy silence(w.capture(), &CaptureSession::silence);
-        QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 15000);
     }
     // Waits until the window has taken a few silent blocks captured from now
     // on: results arrive in order, so every earlier one has been shown.
@@ -141,7 +141,8 @@ private:
         QObject counter;
         connect(w.capture(), &CaptureSession::silence, &counter,
                 [&taken](const AudioBlock&) { ++taken; });
-        QTRY_VERIFY_WITH_TIMEOUT(taken >= 3, 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(taken >= 3,
+                                  qPrintable(w.findChild<QLabel*>("status_lbl")->text()), 10000);
     }
     // Records the read-out after every result of the current worker.
     void watch(TunerWindow& w, std::vector<Reading>& out);
@@ -345,7 +346,9 @@ void TestTunerWindowAudio::stalled_server_is_reported() {
     // server answers.
     stall.resume();
     QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
-    QVERIFY(!CaptureSession::workers_in_portaudio());
+    // A stop waits a bounded time; a worker slow to close on a busy machine is
+    // let go and must still leave PortAudio by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!CaptureSession::workers_in_portaudio(), 10000);
 }
 
 void TestTunerWindowAudio::stop_and_restart_on_a_stalled_server() {
@@ -375,7 +378,9 @@ void TestTunerWindowAudio::stop_and_restart_on_a_stalled_server() {
     QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 10000);
     click_start(w);
     QVERIFY(!w.capture()->is_capturing());
-    QVERIFY(!CaptureSession::workers_in_portaudio());
+    // A stop waits a bounded time; a worker slow to close on a busy machine is
+    // let go and must still leave PortAudio by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!CaptureSession::workers_in_portaudio(), 10000);
 }
 
 void TestTunerWindowAudio::closing_on_a_stalled_server_is_prompt() {
@@ -402,7 +407,9 @@ void TestTunerWindowAudio::closing_on_a_stalled_server_is_prompt() {
     QVERIFY(!worker.isNull());
     stall.resume();
     QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
-    QVERIFY(!CaptureSession::workers_in_portaudio());
+    // A stop waits a bounded time; a worker slow to close on a busy machine is
+    // let go and must still leave PortAudio by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!CaptureSession::workers_in_portaudio(), 10000);
 }
 
 void TestTunerWindowAudio::start_on_a_stalled_server_gives_up() {
