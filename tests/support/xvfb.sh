@@ -55,3 +55,26 @@ click_start() {
     height=$(xwininfo -id "$1" | awk '/^ *Height:/ { print $NF }')
     xdotool mousemove --window "$1" 270 $((height - 45)) click 1 && xdotool mousemove 1200 1000
 }
+
+# The frame of a whole-program check. The check sets check_name, its work
+# folder in work and passed=1 once it has passed.
+step() { echo "== $*"; }
+
+# end_work: removes the work folder of a check that passed, or names it.
+end_work() {
+    if ((passed)); then
+        rm -rf "$work"
+    else
+        echo "$check_name: screenshots and logs kept in $work" >&2
+    fi
+}
+
+# report_failure TEXT [PATTERN]: says why the check failed and shows the end of
+# tonkelo's output, less the sound libraries' lines and those PATTERN matches.
+report_failure() {
+    echo "$check_name: FAILED: $1" >&2
+    if [[ -s $work/tonkelo.log ]]; then
+        echo "--- tonkelo's output (last lines):" >&2
+        grep -v "${2:+$2\|}^ALSA lib\|[Jj]ack\|^Cannot connect" "$work/tonkelo.log" | tail -20 >&2
+    fi
+}

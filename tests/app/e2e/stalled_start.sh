@@ -26,6 +26,7 @@ if ((server <= 0)); then
     exit 2
 fi
 
+check_name=stalled_start
 work=$(mktemp -d "${TMPDIR:-/tmp}/tonkelo-stalled.XXXXXX")
 xvfb_pid="" app_pid="" passed=0
 
@@ -36,22 +37,13 @@ cleanup() {
     fi
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
-    if ((passed)); then
-        rm -rf "$work"
-    else
-        echo "stalled_start: screenshots and logs kept in $work" >&2
-    fi
+    end_work
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-step() { echo "== $*"; }
 fail() {
-    echo "stalled_start: FAILED: $*" >&2
-    if [[ -s $work/tonkelo.log ]]; then
-        echo "--- tonkelo's output (last lines):" >&2
-        grep -v '^ALSA lib\|[Jj]ack\|^Cannot connect' "$work/tonkelo.log" | tail -20 >&2
-    fi
+    report_failure "$*"
     [[ -n ${DISPLAY:-} ]] && import -window root "$work/failure-screen.png" 2>/dev/null
     exit 1
 }

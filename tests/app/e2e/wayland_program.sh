@@ -28,6 +28,7 @@ for tool in weston weston-screenshooter convert; do
     fi
 done
 
+check_name=wayland_program
 work=$(mktemp -d "${TMPDIR:-/tmp}/tonkelo-wayland.XXXXXX")
 mkdir -p "$work/shots"
 weston_pid="" app_pid="" watcher_pid="" passed=0
@@ -43,22 +44,14 @@ cleanup() {
     if [[ -n ${TONKELO_E2E_SHOTS:-} ]]; then
         mkdir -p "$TONKELO_E2E_SHOTS" && cp "$work"/*.png "$TONKELO_E2E_SHOTS"/ 2>/dev/null
     fi
-    if ((passed)); then
-        rm -rf "$work"
-    else
-        echo "wayland_program: screenshots and logs kept in $work" >&2
-    fi
+    end_work
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-step() { echo "== $*"; }
 fail() {
-    echo "wayland_program: FAILED: $*" >&2
-    if [[ -s $work/tonkelo.log ]]; then
-        echo "--- tonkelo's output (last lines, without the protocol):" >&2
-        grep -v '^\[\|^ALSA lib\|[Jj]ack\|^Cannot connect' "$work/tonkelo.log" | tail -20 >&2
-    fi
+    # Without the protocol's lines, which WAYLAND_DEBUG adds.
+    report_failure "$*" '^\['
     exit 1
 }
 

@@ -31,6 +31,7 @@ if [[ -z $sink ]]; then
     exit 2
 fi
 
+check_name=whole_program
 work=$(mktemp -d "${TMPDIR:-/tmp}/tonkelo-e2e.XXXXXX")
 xvfb_pid="" app_pid="" player_pid="" passed=0
 
@@ -44,23 +45,13 @@ cleanup() {
     fi
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
-    if ((passed)); then
-        rm -rf "$work"
-    else
-        echo "whole_program: screenshots and logs kept in $work" >&2
-    fi
+    end_work
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-step() { echo "== $*"; }
-
 fail() {
-    echo "whole_program: FAILED: $*" >&2
-    if [[ -s $work/tonkelo.log ]]; then
-        echo "--- tonkelo's output (last lines):" >&2
-        grep -v '^ALSA lib\|[Jj]ack\|^Cannot connect' "$work/tonkelo.log" | tail -20 >&2
-    fi
+    report_failure "$*"
     if [[ -n ${DISPLAY:-} ]]; then
         import -window root "$work/failure-screen.png" 2>/dev/null
     fi
