@@ -188,12 +188,8 @@ void MeterWidget::_draw_needle(QPainter& painter, const Geometry& g, const QPoin
 }
 
 const QImage& MeterWidget::_face(const Geometry& g) {
-    const qreal ratio = devicePixelRatioF();
-    if (_face_image.isNull() || _face_image.devicePixelRatio() != ratio ||
-        _face_image.deviceIndependentSize() != QSizeF(size())) {
-        _face_image = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        _face_image.setDevicePixelRatio(ratio);
-        _face_image.fill(_background);
+    if (!fits_widget(_face_image, *this)) {
+        _face_image = opaque_image(*this, _background);
         QPainter painter(&_face_image);
         painter.setRenderHint(QPainter::Antialiasing);
         _draw_scale(painter, g);

@@ -18,4 +18,17 @@ void begin_opaque_paint(QPainter& painter, const QWidget& widget, const QColor& 
     painter.setRenderHint(QPainter::Antialiasing);
 }
 
+bool fits_widget(const QImage& image, const QWidget& widget) {
+    return !image.isNull() && image.devicePixelRatio() == widget.devicePixelRatioF() &&
+           image.deviceIndependentSize() == QSizeF(widget.size());
+}
+
+QImage opaque_image(const QWidget& widget, const QColor& background) {
+    const qreal ratio = widget.devicePixelRatioF();
+    QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(background);
+    return image;
+}
+
 } // namespace tonkelo

@@ -49,13 +49,9 @@ void StringButton::paintEvent(QPaintEvent* /*event*/) {
 }
 
 const QImage& StringButton::_face(Look look) {
-    const qreal ratio = devicePixelRatioF();
     QImage& face = _faces[look];
-    if (face.isNull() || face.devicePixelRatio() != ratio ||
-        face.deviceIndependentSize() != QSizeF(size())) {
-        face = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        face.setDevicePixelRatio(ratio);
-        face.fill(_background);
+    if (!fits_widget(face, *this)) {
+        face = opaque_image(*this, _background);
         QPainter painter(&face);
         painter.setRenderHint(QPainter::Antialiasing);
         _draw(painter, look);

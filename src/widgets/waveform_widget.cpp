@@ -101,12 +101,8 @@ void WaveformWidget::paintEvent(QPaintEvent* /*event*/) {
 }
 
 const QImage& WaveformWidget::_plate() {
-    const qreal ratio = devicePixelRatioF();
-    if (_plate_image.isNull() || _plate_image.devicePixelRatio() != ratio ||
-        _plate_image.deviceIndependentSize() != QSizeF(size())) {
-        _plate_image = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-        _plate_image.setDevicePixelRatio(ratio);
-        _plate_image.fill(_background);
+    if (!fits_widget(_plate_image, *this)) {
+        _plate_image = opaque_image(*this, _background);
         QPainter painter(&_plate_image);
         painter.setRenderHint(QPainter::Antialiasing);
         _draw_plate(painter, width(), height());
