@@ -56,8 +56,12 @@ click_start() {
     xdotool mousemove --window "$1" 270 $((height - 45)) click 1 && xdotool mousemove 1200 1000
 }
 
+# window_of_size WxH: the id of a visible program window of that size.
+window_of_size() { program_windows | awk -v size="$1" '$2 == size { print $1; exit }'; }
+
 # The frame of a whole-program check. The check sets check_name, its work
-# folder in work and passed=1 once it has passed.
+# folder in work, the program's pid in app_pid and passed=1 once it has
+# passed.
 step() { echo "== $*"; }
 
 # end_work: removes the work folder of a check that passed, or names it.
@@ -77,4 +81,26 @@ report_failure() {
         echo "--- tonkelo's output (last lines):" >&2
         grep -v "${2:+$2\|}^ALSA lib\|[Jj]ack\|^Cannot connect" "$work/tonkelo.log" | tail -20 >&2
     fi
+}
+
+# fail TEXT: reports the failure with a screenshot of the X screen, if there
+# is one, and ends the check; unless the script has a fail of its own.
+if ! declare -F fail >/dev/null; then
+    fail() {
+        report_failure "$*"
+        [[ -n ${DISPLAY:-} ]] && import -window root "$work/failure-screen.png" 2>/dev/null
+        exit 1
+    }
+fi
+
+app_alive() { kill -0 "$app_pid" 2>/dev/null || fail "tonkelo ended early"; }
+app_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+
+# expect_clean_exit WHAT: the program must end within 15 s of WHAT, with status 0.
+expect_clean_exit() {
+    wait_for 15 app_ended || fail "tonkelo was still running 15 s after $1"
+    wait "$app_pid"
+    local status=$?
+    app_pid=""
+    ((status == 0)) || fail "tonkelo exited with status $status"
 }

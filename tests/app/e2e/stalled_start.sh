@@ -42,27 +42,11 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-fail() {
-    report_failure "$*"
-    [[ -n ${DISPLAY:-} ]] && import -window root "$work/failure-screen.png" 2>/dev/null
-    exit 1
-}
 ms_since() { echo $((($(date +%s%N) - $1) / 1000000)); }
 
 # shellcheck source=../../support/xvfb.sh
 source "$(dirname "$0")/../../support/xvfb.sh"
 
-# Visible top-level windows of the program, one "ID WIDTHxHEIGHT" a line.
-program_windows() {
-    local id
-    for id in $(xdotool search --onlyvisible --class '^tonkelo$' 2>/dev/null); do
-        xwininfo -id "$id" 2>/dev/null |
-            awk -v id="$id" '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF }
-                END { if (w) print id, w "x" h }'
-    done
-}
-app_alive() { kill -0 "$app_pid" 2>/dev/null || fail "tonkelo ended early"; }
-ended() { ! kill -0 "$app_pid" 2>/dev/null; }
 found=""
 # The notice: the program's only window, titled as the program, smaller than
 # the splash.
@@ -72,11 +56,10 @@ find_notice() {
     windows=$(program_windows)
     [[ -n $windows ]] || return 1
     (($(wc -l <<<"$windows") == 1)) || fail "more than one window while the server stands: $windows"
-    read -r found size <<<"$windows"
+    read -r found size _ <<<"$windows"
     local w=${size%x*} h=${size#*x}
     ((w < 500 && h < 340)) || fail "the first window is $size, not a small notice"
 }
-window_of_size() { program_windows | awk -v size="$1" '$2 == size { print $1; exit }'; }
 find_splash() {
     app_alive
     found=$(window_of_size 500x340)
@@ -84,7 +67,7 @@ find_splash() {
 }
 find_main() {
     app_alive
-    found=$(program_windows | awk '{ split($2, s, "x") } s[1] == 540 && s[2] >= 720 { print $1; exit }')
+    found=$(main_window)
     [[ -n $found ]]
 }
 # A sanitizer build starts and ends more slowly on a busy machine; that is the
@@ -121,18 +104,14 @@ find_notice || fail "the notice went while the server still stood"
 
 if [[ $mode == quit ]]; then
     step "clicking Zakończ"
-    read -r _ size < <(program_windows)
+    read -r _ size _ < <(program_windows)
     # The button is 40 px high at the bottom, above a 22 px margin.
     t1=$(date +%s%N)
     xdotool mousemove --window "$notice" $((${size%x*} / 2)) $((${size#*x} - 42)) click 1 ||
         fail "xdotool could not click"
-    wait_for 15 ended || fail "tonkelo was still running 15 s after Zakończ"
+    expect_clean_exit Zakończ
     took=$(ms_since "$t1")
-    wait "$app_pid"
-    status=$?
-    app_pid=""
-    echo "tonkelo ended $took ms after Zakończ, status $status"
-    ((status == 0)) || fail "tonkelo exited with status $status"
+    echo "tonkelo ended $took ms after Zakończ"
     ((took < 2000 * slack)) || fail "tonkelo took $took ms to end"
     passed=1
     echo "stalled_start: passed"
@@ -152,10 +131,6 @@ echo "main window $(ms_since "$t1") ms after the server went on"
 
 step "closing the window"
 "$close_window" "$main" || fail "could not ask the window to close"
-wait_for 15 ended || fail "tonkelo was still running 15 s after its window was closed"
-wait "$app_pid"
-status=$?
-app_pid=""
-((status == 0)) || fail "tonkelo exited with status $status"
+expect_clean_exit "its window was closed"
 passed=1
 echo "stalled_start: passed"

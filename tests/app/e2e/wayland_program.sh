@@ -128,7 +128,6 @@ app_pid=$!
 ) &
 watcher_pid=$!
 
-app_alive() { kill -0 "$app_pid" 2>/dev/null || fail "tonkelo ended early"; }
 size_between() { # size_between WxH+X+Y MIN_W MAX_W MIN_H MAX_H
     local w=${1%%x*} rest=${1#*x}
     local h=${rest%%+*}
@@ -214,12 +213,7 @@ warnings=$(grep -c 'does not support setting window opacity' "$work/tonkelo.log"
 
 step "ending it as a session does (SIGTERM)"
 kill -TERM "$app_pid"
-ended() { ! kill -0 "$app_pid" 2>/dev/null; }
-wait_for 15 ended || fail "tonkelo was still running 15 s after SIGTERM"
-wait "$app_pid"
-status=$?
-app_pid=""
-((status == 0)) || fail "tonkelo exited with status $status"
+expect_clean_exit SIGTERM
 
 passed=1
 echo "wayland_program: passed"

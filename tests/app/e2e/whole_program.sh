@@ -50,24 +50,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-fail() {
-    report_failure "$*"
-    if [[ -n ${DISPLAY:-} ]]; then
-        import -window root "$work/failure-screen.png" 2>/dev/null
-    fi
-    exit 1
-}
 
 # shellcheck source=../../support/xvfb.sh
 source "$(dirname "$0")/../../support/xvfb.sh"
 
-app_alive() {
-    kill -0 "$app_pid" 2>/dev/null || fail "tonkelo ended early"
-}
-
-window_of_size() { # window_of_size WxH: the id of a visible program window of that size
-    program_windows | awk -v size="$1" '$2 == size { print $1; exit }'
-}
 
 step "rendering an in-tune A2"
 "$in_tune_note" guitar "$work/a2.wav" || fail "could not render the note"
@@ -140,7 +126,6 @@ started() {
 }
 wait_for 20 started || fail "START did not start capture: $(cat "$work/started.txt" 2>/dev/null)"
 cat "$work/started.txt"
-ended() { ! kill -0 "$app_pid" 2>/dev/null; }
 
 if ((stalled_close)); then
     step "stopping the audio server, then closing the window"
@@ -149,13 +134,9 @@ if ((stalled_close)); then
     sleep 0.2
     t0=$(date +%s%N)
     "$close_window" "$main" || fail "could not ask the window to close"
-    wait_for 15 ended || fail "tonkelo was still running 15 s after its window was closed"
+    expect_clean_exit "its window was closed"
     took_ms=$((($(date +%s%N) - t0) / 1000000))
-    wait "$app_pid"
-    status=$?
-    app_pid=""
-    echo "tonkelo ended ${took_ms} ms after the close, status $status"
-    ((status == 0)) || fail "tonkelo exited with status $status"
+    echo "tonkelo ended ${took_ms} ms after the close"
     # A sanitizer build scans the whole heap for leaks on its way out, which
     # on a busy machine is slow work of the sanitizer's, not of the program's.
     limit_ms=2000
@@ -193,11 +174,7 @@ fi
 
 step "closing the window"
 "$close_window" "$main" || fail "could not ask the window to close"
-wait_for 15 ended || fail "tonkelo was still running 15 s after its window was closed"
-wait "$app_pid"
-status=$?
-app_pid=""
-((status == 0)) || fail "tonkelo exited with status $status"
+expect_clean_exit "its window was closed"
 
 passed=1
 echo "whole_program: passed"
