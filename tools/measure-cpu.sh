@@ -82,6 +82,14 @@ cpu_ticks() { # user + system clock ticks of a process so far
 
 now() { date +%s.%N; }
 
+# shoot STATE: a screenshot of each Tonkelo's window, $work/STATE0.png and so on.
+shoot() {
+    local i
+    for i in $(seq 0 $((tonkelos - 1))); do
+        DISPLAY=${displays[i]} import -window "${windows[i]}" "$work/$1$i.png"
+    done
+}
+
 # start_program LABEL COMMAND...: starts COMMAND on an X server of its own.
 start_program() {
     local label=$1 dir
@@ -165,26 +173,22 @@ sleep 2 # the fade-in and the first paints
 
 echo "CPU use, percent of one core, over $span s each ($(nproc) cores here)"
 measure "window shown, capture off" idle
-for i in $(seq 0 $((tonkelos - 1))); do
-    DISPLAY=${displays[i]} import -window "${windows[i]}" "$work/idle$i.png"
-done
+shoot idle
 
 for i in $(seq 0 $((tonkelos - 1))); do
     DISPLAY=${displays[i]} click_start "${windows[i]}"
 done
 sleep 2
 measure "capture on, silence at the input" silence
-for i in $(seq 0 $((tonkelos - 1))); do
-    DISPLAY=${displays[i]} import -window "${windows[i]}" "$work/silence$i.png"
-done
+shoot silence
 
 paplay --device="$TONKELO_PULSE_SINK" "$work/tone.wav" &
 player_pid=$!
 sleep 2
 measure "capture on, tuning a steady A2" tuning
 # Make sure that what was measured was really tuning.
+shoot tuning
 for i in $(seq 0 $((tonkelos - 1))); do
-    DISPLAY=${displays[i]} import -window "${windows[i]}" "$work/tuning$i.png"
     echo "read-out of ${labels[i]} after tuning: \
 $("$read_out" in-tune "$work/silence$i.png" "$work/tuning$i.png")"
 done
@@ -195,9 +199,7 @@ paplay --device="$TONKELO_PULSE_SINK" "$work/plucks.wav" &
 player_pid=$!
 sleep 2
 measure "capture on, tuning a low E plucked every 2.5 s" plucks
-for i in $(seq 0 $((tonkelos - 1))); do
-    DISPLAY=${displays[i]} import -window "${windows[i]}" "$work/plucks$i.png"
-done
+shoot plucks
 kill "$player_pid" 2>/dev/null
 player_pid=""
 if [[ -n ${SHOTS_DIR:-} ]]; then
