@@ -3,6 +3,7 @@
 // with (QT_SCALE_FACTOR): what a widget shows there must be what it paints
 // alone, whatever lies behind it and wherever it stands.
 
+#include "pixels.h"
 #include "widgets/meter_widget.h"
 #include "widgets/palette.h"
 #include "widgets/string_button.h"
@@ -202,19 +203,8 @@ private slots:
         Window w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.backing));
         settle();
-        QRegion painted;
-        struct Recorder : QObject {
-            QRegion* region;
-            explicit Recorder(QRegion* r)
-                : region(r) {}
-            bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-                if (event->type() == QEvent::Paint) {
-                    *region += static_cast<QPaintEvent*>(event)->region();
-                }
-                return false;
-            }
-        } recorder(&painted);
-        w.meter->installEventFilter(&recorder);
+        test::PaintWatch watch(*w.meter);
+        const QRegion& painted = watch.region;
         const int before = w.backing.paints;
         w.meter->set_cents(20);
         w.meter->_animate();
@@ -237,23 +227,16 @@ private slots:
         Window w;
         QVERIFY(QTest::qWaitForWindowExposed(&w.backing));
         settle();
-        struct Counter : QObject {
-            int paints = 0;
-            bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-                paints += event->type() == QEvent::Paint ? 1 : 0;
-                return false;
-            }
-        } counter;
-        w.strip->installEventFilter(&counter);
+        test::PaintWatch watch(*w.strip);
         w.strip->set_data(QList<float>(2048, 0.0f));
         settle();
-        QCOMPARE(counter.paints, 0);
+        QCOMPARE(watch.count, 0);
         w.strip->set_data(QList<float>(2048, 0.25f));
         settle();
-        QCOMPARE(counter.paints, 1);
+        QCOMPARE(watch.count, 1);
         w.strip->set_data(QList<float>(2048, 0.25f));
         settle();
-        QCOMPARE(counter.paints, 1);
+        QCOMPARE(watch.count, 1);
     }
 
     void background_is_what_it_is_told() {

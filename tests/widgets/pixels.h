@@ -3,8 +3,12 @@
 #include "widgets/palette.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QImage>
+#include <QObject>
+#include <QPaintEvent>
 #include <QPoint>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -61,5 +65,22 @@ inline QString describe(const QImage& image, QPoint p, const QColor& expected) {
         .arg(p.y())
         .arg(image.pixelColor(p).name(), expected.name());
 }
+
+// Counts the paint events a widget gets from now on and gathers what they
+// repainted.
+struct PaintWatch : QObject {
+    int count = 0;
+    QRegion region;
+
+    explicit PaintWatch(QWidget& widget) { widget.installEventFilter(this); }
+
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+            region += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
 
 } // namespace tonkelo::test

@@ -183,14 +183,7 @@ private slots:
         button->setStyle(style.get());
         button->move(20, 20);
 
-        struct PaintCounter : QObject {
-            int count = 0;
-            bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-                count += event->type() == QEvent::Paint ? 1 : 0;
-                return false;
-            }
-        } paints;
-        button->installEventFilter(&paints);
+        PaintWatch paints(*button);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         QTRY_VERIFY(paints.count > 0);
