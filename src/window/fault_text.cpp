@@ -26,9 +26,13 @@ QString fault_sentence(AudioFault fault) {
     return QStringLiteral("nie udało się włączyć wejścia – wybierz inne");
 }
 
+QString bracketed(const QString& detail) {
+    return u'(' + detail + u')';
+}
+
 QString fault_text(AudioFault fault, const QString& detail) {
     const QString sentence = fault_sentence(fault);
-    return detail.isEmpty() ? sentence : sentence + QStringLiteral(" (") + detail + u')';
+    return detail.isEmpty() ? sentence : sentence + u' ' + bracketed(detail);
 }
 
 } // namespace tonkelo

@@ -10,8 +10,11 @@ namespace tonkelo {
 // short enough for the status line of the narrowest window.
 QString fault_sentence(AudioFault fault);
 
-// The sentence, then `detail` (the audio library's own words, for a bug
-// report) in brackets.
+// `detail` (the audio library's own words, for a bug report) in brackets, as
+// it follows a sentence.
+QString bracketed(const QString& detail);
+
+// The sentence, then the detail in brackets.
 QString fault_text(AudioFault fault, const QString& detail);
 
 } // namespace tonkelo

@@ -334,10 +334,10 @@ void TunerWindow::_show_status(const QString& status, const QString& detail) {
     }
     // A tool tip takes what looks like markup as markup: the audio library's
     // words go escaped into one that surely is, on a line of their own.
-    const QString bracketed = QStringLiteral("(") + detail + u')';
+    const QString in_brackets = bracketed(detail);
     _status_lbl->setToolTip(QStringLiteral("<p style='white-space:pre'>%1<br>%2</p>")
-                                .arg(status.toHtmlEscaped(), bracketed.toHtmlEscaped()));
-    _status_lbl->setAccessibleDescription(status + u' ' + bracketed);
+                                .arg(status.toHtmlEscaped(), in_brackets.toHtmlEscaped()));
+    _status_lbl->setAccessibleDescription(status + u' ' + in_brackets);
 }
 
 void TunerWindow::_on_pitch(double freq, const AudioBlock& wave) {
