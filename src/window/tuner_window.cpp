@@ -69,12 +69,18 @@ QLabel* make_label(const QString& text, const QString& sheet, const char* name) 
     return label;
 }
 
+// Only a change is told to assistive technology; results arrive 21.5 times a
+// second.
+void set_description(QWidget* widget, const QString& text) {
+    if (widget->accessibleDescription() != text) {
+        widget->setAccessibleDescription(text);
+    }
+}
+
 // A read-out label keeps its accessible name; what it shows is its description.
 void show_reading(QLabel* label, const QString& text) {
     label->setText(text);
-    if (label->accessibleDescription() != text) {
-        label->setAccessibleDescription(text);
-    }
+    set_description(label, text);
 }
 
 QLabel* make_reading(const QString& text, const QString& sheet, const char* name,
@@ -357,10 +363,7 @@ void TunerWindow::_on_pitch(double freq, const AudioBlock& wave) {
     set_sheet(_badge, style::badge_sheet(verdict.background, verdict.color));
 
     _meter->set_cents(cents);
-    if (const QString reading = style::meter_description(cents);
-        _meter->accessibleDescription() != reading) {
-        _meter->setAccessibleDescription(reading);
-    }
+    set_description(_meter, style::meter_description(cents));
 
     if (_locked_string < 0) {
         for (int i = 0; i < _string_btns.size(); ++i) {
@@ -387,9 +390,7 @@ void TunerWindow::_reset_display(bool keep_wave) {
     set_sheet(_badge, style::badge_waiting_sheet());
 
     _meter->reset();
-    if (_meter->accessibleDescription() != style::A11Y_METER_WAITING) {
-        _meter->setAccessibleDescription(style::A11Y_METER_WAITING);
-    }
+    set_description(_meter, style::A11Y_METER_WAITING);
     if (!keep_wave) {
         _waveform->set_data(AudioBlock(WaveformWidget::MAX_POINTS, 0.0f));
     }
