@@ -48,9 +48,11 @@ struct Peak {
     bool rising() const { return left > here || right > here; }
 };
 
-// Walks from `start` uphill on the normalised values to a local maximum,
+// Walks from `start` uphill on the normalised values of y to a local maximum,
 // within lags 1 .. n - 2; it ends rising only at the edge of that range.
-Peak climb(const detail::NormalisedAround& around, std::size_t start, std::size_t n) {
+Peak climb(std::span<const float> y, double energy, const detail::Autocorrelation& ac,
+           std::size_t start, std::size_t n) {
+    const detail::NormalisedAround around(y, energy, ac, start);
     Peak p{start, around.value(start - 1), around.value(start), around.value(start + 1)};
     while (p.right > p.here && p.lag + 1 <= n - 2) {
         ++p.lag;
@@ -130,8 +132,7 @@ double PitchDetector::detect(std::span<const float> buf) {
 
     // The raw autocorrelation falls with the lag, which drags its peak towards
     // shorter periods; its normalised form does not.
-    const detail::NormalisedAround around(y, kept_energy, ac, m);
-    Peak peak = climb(around, m, n);
+    Peak peak = climb(y, kept_energy, ac, m, n);
     // Still rising at the end of the lag range: the peak lies beyond it.
     if (peak.rising()) {
         return -1.0;
@@ -139,8 +140,7 @@ double PitchDetector::detect(std::span<const float> buf) {
     // A strong second harmonic can win the raw peak at half the period; take
     // the doubled period only where the signal clearly repeats better.
     if (2 * peak.lag < n - 2) {
-        const detail::NormalisedAround doubled(y, kept_energy, ac, 2 * peak.lag);
-        const Peak longer = climb(doubled, 2 * peak.lag, n);
+        const Peak longer = climb(y, kept_energy, ac, 2 * peak.lag, n);
         if (!longer.rising() && longer.here > peak.here + OCTAVE_MARGIN &&
             longer.here >= OCTAVE_MIN) {
             peak = longer;
@@ -157,8 +157,7 @@ double PitchDetector::detect(std::span<const float> buf) {
             if (start < 2) {
                 continue;
             }
-            const detail::NormalisedAround around_divisor(y, kept_energy, ac, start);
-            const Peak divisor = climb(around_divisor, start, n);
+            const Peak divisor = climb(y, kept_energy, ac, start, n);
             if (!divisor.rising() && divisor.lag < peak.lag &&
                 divisor.here >= peak.here - DIVISOR_MARGIN) {
                 return -1.0;
