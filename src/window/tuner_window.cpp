@@ -58,10 +58,6 @@ void set_sheet(QWidget* widget, const QString& sheet) {
     }
 }
 
-QString from_view(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QLabel* make_label(const QString& text, const QString& sheet, const char* name) {
     auto* label = new QLabel(text);
     label->setObjectName(QString::fromLatin1(name));
@@ -203,7 +199,7 @@ void TunerWindow::_init_ui(const DeviceScan& devices) {
     btn_row->setSpacing(8);
     for (std::size_t i = 0; i < STANDARD_TUNING.size(); ++i) {
         const TuningRecord& row = STANDARD_TUNING[i];
-        auto* button = new StringButton(from_view(row.note), row.string);
+        auto* button = new StringButton(QString::fromUtf8(row.note), row.string);
         button->setObjectName(QStringLiteral("string_btn_%1").arg(i));
         button->setAccessibleName(style::string_button_name(static_cast<int>(i)));
         button->setAccessibleDescription(style::A11Y_STRING_INFO);
@@ -351,7 +347,7 @@ void TunerWindow::_on_pitch(double freq, const AudioBlock& wave) {
     const StringChoice target = closest_string(freq, _locked_string);
     const int cents = cents_from_target(freq, target.row.freq);
 
-    show_reading(_note_lbl, from_view(note.name));
+    show_reading(_note_lbl, QString::fromUtf8(note.name));
     show_reading(_freq_lbl, style::freq_text(freq));
     show_reading(_octave_lbl, style::octave_text(note.octave));
     show_reading(_cents_lbl, style::cents_text(cents));

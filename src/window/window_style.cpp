@@ -135,14 +135,12 @@ QString lock_text(int string_index) {
     const TuningRecord& row = STANDARD_TUNING.at(static_cast<std::size_t>(string_index));
     return QStringLiteral("🔒 ZABLOKOWANO: Struna %1 (%2)")
         .arg(row.string)
-        .arg(QString::fromUtf8(row.label.data(), static_cast<qsizetype>(row.label.size())));
+        .arg(QString::fromUtf8(row.label));
 }
 
 QString string_button_name(int string_index) {
     const TuningRecord& row = STANDARD_TUNING.at(static_cast<std::size_t>(string_index));
-    return QStringLiteral("Struna %1, %2")
-        .arg(row.string)
-        .arg(QString::fromUtf8(row.note.data(), static_cast<qsizetype>(row.note.size())));
+    return QStringLiteral("Struna %1, %2").arg(row.string).arg(QString::fromUtf8(row.note));
 }
 
 QString meter_description(int cents) {
