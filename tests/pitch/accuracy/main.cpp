@@ -203,6 +203,76 @@ void noises() {
     }
 }
 
+// White noise of the noisy set: -50 dBFS.
+constexpr double NOISE_RMS = 0.0031623;
+
+// Every open string of every guitar, read in `jobs` threads; false when one
+// could not be rendered.
+bool guitars(const GuitarOptions& options, int jobs, bool quiet, PooledErrors& pooled) {
+    struct Job {
+        int program, note;
+    };
+    std::vector<Job> work;
+    for (int program = GM_GUITAR_FIRST; program <= GM_GUITAR_LAST; ++program) {
+        for (int note : OPEN_STRING_NOTES) {
+            work.push_back({program, note});
+        }
+    }
+    std::vector<NoteReadings> readings(work.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < jobs; ++t) {
+        threads.emplace_back([&] {
+            for (std::size_t i = next++; i < work.size() && !failed; i = next++) {
+                try {
+                    readings[i] = read_guitar_note(work[i].program, work[i].note, options);
+                } catch (const RenderError& e) {
+                    std::fprintf(stderr, "tonkelo-accuracy: %s\n", e.what());
+                    failed = true;
+                }
+            }
+        });
+    }
+    for (auto& th : threads) {
+        th.join();
+    }
+    if (failed) {
+        return false;
+    }
+    // Pooled in the same order whatever the threads did.
+    for (const NoteReadings& r : readings) {
+        const auto [em, eu] = pooled.add(r);
+        if (!quiet) {
+            const ErrorStats sm = error_stats(em), su = error_stats(eu);
+            const ErrorStats alone = error_stats(cents_errors(r.detector, r.reference_hz));
+            const ErrorStats at = error_stats(cents_errors(r.detector, r.local_hz));
+            std::printf("  program %d note %d: reference %9.4f Hz (%+6.2f c from nominal), "
+                        "%2zu blocks, %zu gross (detector alone %zu); median %.3f / %.3f, "
+                        "p90 %.3f / %.3f; at each block p90 %.3f\n",
+                        r.program, r.midi_note, r.reference_hz,
+                        cents_between(r.reference_hz, midi_note_hz(r.midi_note)), sm.blocks,
+                        sm.gross, alone.gross, sm.median, su.median, sm.p90, su.p90, at.p90);
+        }
+    }
+    return true;
+}
+
+void print_at_block(const PooledErrors& p) {
+    std::printf("Against the note's pitch at each block (a parabola in time through the pitch\n"
+                "of 4096-sample windows over the 8192 samples around it; gross = the detector's\n"
+                "own):\n");
+    print_stats("all", error_stats(p.at_block));
+    print_stats("< -30 dB", error_stats(p.at_quiet_block));
+    std::vector<double> steps;
+    for (double c : p.steps) {
+        steps.push_back(std::abs(c));
+    }
+    std::printf("  block-to-block change median %.3f c, p90 %.3f c (%zu pairs); blocks read at "
+                "a harmonic %zu\n",
+                percentile(steps, 0.5), percentile(steps, 0.9), steps.size(), p.harmonic_blocks);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -243,27 +313,8 @@ int main(int argc, char** argv) {
     std::printf("\nGuitars, GM programs %d to %d, open strings, %.1f s notes, effects %s:\n",
                 GM_GUITAR_FIRST, GM_GUITAR_LAST, options.seconds, options.effects ? "on" : "off");
     PooledErrors pooled;
-    for (int program = GM_GUITAR_FIRST; program <= GM_GUITAR_LAST; ++program) {
-        for (int note : OPEN_STRING_NOTES) {
-            NoteReadings r;
-            try {
-                r = read_guitar_note(program, note, options);
-            } catch (const RenderError& e) {
-                std::fprintf(stderr, "tonkelo-accuracy: %s\n", e.what());
-                return 1;
-            }
-            const auto [em, eu] = pooled.add(r);
-            if (!quiet) {
-                const ErrorStats sm = error_stats(em), su = error_stats(eu);
-                const ErrorStats alone = error_stats(cents_errors(r.detector, r.reference_hz));
-                std::printf("  program %d note %d: reference %9.4f Hz (%+6.2f c from nominal), "
-                            "%2zu blocks, %zu gross (detector alone %zu); median %.3f / %.3f, "
-                            "p90 %.3f / %.3f\n",
-                            program, note, r.reference_hz,
-                            cents_between(r.reference_hz, midi_note_hz(note)), sm.blocks, sm.gross,
-                            alone.gross, sm.median, su.median, sm.p90, su.p90);
-            }
-        }
+    if (!guitars(options, jobs, quiet, pooled)) {
+        return 1;
     }
     std::printf("All blocks (|cents| against each note's sustain pitch; gross = no pitch or\n"
                 "more than 50 cents off in either form, left out of both):\n");
@@ -275,6 +326,20 @@ int main(int argc, char** argv) {
                 "takes out the glide of the plucked string:\n");
     print_stats("detector", error_stats(pooled.local_detector));
     print_stats("raw peak", error_stats(pooled.local_raw_peak));
+    print_at_block(pooled);
+
+    GuitarOptions noisy = options;
+    noisy.noise_rms = NOISE_RMS;
+    std::printf("\nThe same guitars with white noise at %.0f dBFS, each read until it fades to "
+                "the gate\n(%.0f dBFS):\n",
+                20.0 * std::log10(NOISE_RMS), 20.0 * std::log10(MIN_RMS));
+    PooledErrors noisy_pooled;
+    if (!guitars(noisy, jobs, quiet, noisy_pooled)) {
+        return 1;
+    }
+    std::printf("Against each note's sustain pitch, on every block:\n");
+    print_stats("detector", error_stats(noisy_pooled.detector_alone));
+    print_at_block(noisy_pooled);
     if (onsets(jobs, quiet) != 0) {
         return 1;
     }
