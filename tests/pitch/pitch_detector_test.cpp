@@ -467,8 +467,10 @@ TEST(Autocorrelate, GivesTheSameResultsFromSeveralThreadsAtOnce) {
 }
 
 TEST(PitchDetector, OneDetectorReadsBlocksOfAnyLengthUpToItsLongest) {
-    // The same results as a fresh detector, whatever this one read before,
-    // and as one made for each block's own length up to rounding.
+    // The same results as a fresh detector, whatever this one read before
+    // (blocks of another length are never refined together), and as one made
+    // for each block's own length within a hundredth of a cent: the noise
+    // floor is estimated on a transform of the detector's own length.
     PitchDetector detector(SR, BLOCK);
     for (std::size_t n :
          {BLOCK, std::size_t{700}, std::size_t{1000}, BLOCK - 1, std::size_t{1500}}) {
@@ -477,7 +479,7 @@ TEST(PitchDetector, OneDetectorReadsBlocksOfAnyLengthUpToItsLongest) {
         const double got = detector.detect(block);
         EXPECT_LT(std::abs(cents_between(got, 196.0)), 0.1) << n;
         EXPECT_EQ(got, PitchDetector(SR, BLOCK).detect(block)) << n;
-        EXPECT_NEAR(got, autocorrelate(block, SR), 1e-6 * got) << n;
+        EXPECT_NEAR(got, autocorrelate(block, SR), 6e-6 * got) << n;
     }
     // A block longer than the detector was made for has no pitch.
     EXPECT_EQ(detector.detect(sine(196.0, 0.5, BLOCK + 1)), -1.0);

@@ -1,0 +1,130 @@
+#include "pitch/period_refinement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace tonkelo::detail {
+
+namespace {
+
+// The power of white noise in a bin is spread exponentially: its median is
+// ln 2 of its mean.
+constexpr double MEDIAN_TO_MEAN = 1.0 / std::numbers::ln2;
+// Bins at less than this many times the floor's mean are taken for noise.
+constexpr double FLOOR_MULTIPLE = 6.0;
+// Where the floor holds less of the power than this, it is the skirts of the
+// partials (the block's edges spread them), which the period needs.
+constexpr double WHITE_SHARE = 1e-3;
+
+} // namespace
+
+PeriodRefinement::PeriodRefinement(std::size_t longest_bins)
+    : _scratch(longest_bins) {}
+
+bool PeriodRefinement::take(std::span<const float> power, std::size_t points) {
+    _power = {};
+    _noise_share = 0.0;
+    if (power.size() < 3 || power.size() > _scratch.size() || points < 2 * (power.size() - 1)) {
+        return false;
+    }
+    std::copy(power.begin(), power.end(), _scratch.begin());
+    const auto middle = _scratch.begin() + static_cast<std::ptrdiff_t>(power.size() / 2);
+    std::nth_element(_scratch.begin(), middle,
+                     _scratch.begin() + static_cast<std::ptrdiff_t>(power.size()));
+    const double floor = double(*middle) * MEDIAN_TO_MEAN;
+    double total = 0.0;
+    for (std::size_t b = 0; b < power.size(); ++b) {
+        const double p = power[b];
+        total += b == 0 || b + 1 == power.size() ? p : 2.0 * p;
+    }
+    if (!(total > 0.0)) {
+        return false;
+    }
+    _power = power;
+    _points = points;
+    _total = total;
+    _noise_share = std::min(1.0, floor * double(points) / total);
+    _threshold = _noise_share > WHITE_SHARE ? FLOOR_MULTIPLE * floor : 0.0;
+    _first_bin = 0;
+    _last_bin = 0;
+    if (_threshold > 0.0) {
+        for (std::size_t b = power.size(); b-- > 0;) {
+            if (power[b] > _threshold) {
+                _last_bin = b + 1;
+                break;
+            }
+        }
+        while (_first_bin < _last_bin && !(power[_first_bin] > _threshold)) {
+            ++_first_bin;
+        }
+    }
+    return true;
+}
+
+double PeriodRefinement::share_below(double hz, int sr) const {
+    if (_power.empty() || sr <= 0) {
+        return 0.0;
+    }
+    const double bins = hz * double(_points) / double(sr);
+    double below = 0.0;
+    for (std::size_t b = 0; b < _power.size() && double(b) < bins; ++b) {
+        below += b == 0 ? double(_power[b]) : 2.0 * double(_power[b]);
+    }
+    return below / _total;
+}
+
+double PeriodRefinement::_value(std::size_t lag) const {
+    // Each bin's phase at this lag by turning the previous bin's, in double.
+    const double step = 2.0 * std::numbers::pi / double(_points) * double(lag);
+    const double turn_cos = std::cos(step), turn_sin = std::sin(step);
+    double re = std::cos(step * double(_first_bin));
+    double im = std::sin(step * double(_first_bin));
+    const std::size_t nyquist = _power.size() - 1;
+    double c = 0.0;
+    for (std::size_t b = _first_bin; b < _last_bin; ++b) {
+        const double p = double(_power[b]) - _threshold;
+        if (p > 0.0) {
+            c += (b == 0 || b == nyquist ? p : 2.0 * p) * re;
+        }
+        const double r = re * turn_cos - im * turn_sin;
+        im = re * turn_sin + im * turn_cos;
+        re = r;
+    }
+    return c;
+}
+
+double PeriodRefinement::refine(std::size_t lag, const double (&divisors)[5]) const {
+    if (_power.empty() || lag < 2) {
+        return -1.0;
+    }
+    for (const double d : divisors) {
+        if (!(d > 0.0)) {
+            return -1.0;
+        }
+    }
+    // The peak may lie a lag from the one given; the values at most one
+    // further are at hand.
+    std::size_t at = 2; // index of `lag` in divisors
+    const auto value = [&](std::size_t i) { return _value(lag + i - 2) / divisors[i]; };
+    double left = value(1), here = value(2), right = value(3);
+    if (right > here && right > left) {
+        at = 3;
+        left = here;
+        here = right;
+        right = value(4);
+    } else if (left > here) {
+        at = 1;
+        right = here;
+        here = left;
+        left = value(0);
+    }
+    if (!(here >= left && here >= right)) {
+        return -1.0;
+    }
+    const double a = (left + right - 2.0 * here) / 2.0;
+    const double b = (right - left) / 2.0;
+    return double(lag + at - 2) + (a != 0.0 ? -b / (2.0 * a) : 0.0);
+}
+
+} // namespace tonkelo::detail

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace tonkelo::detail {
+
+// Refines a period on the power spectrum of a block, with the white noise
+// floor taken out: the floor is the median bin's power (what a white floor
+// gives, the harmonics covering few bins), and every bin loses a multiple of
+// it, none going below zero. What is left is mostly the note's partials, whose
+// autocorrelation is summed from the spectrum at the three lags round a peak.
+//
+// Made for spectra of up to `longest_bins` bins: it allocates its scratch then,
+// so that take() and refine() allocate nothing.
+class PeriodRefinement {
+public:
+    explicit PeriodRefinement(std::size_t longest_bins);
+
+    // Takes the power spectrum (bins 0 .. points / 2 of a transform of
+    // `points` points); false when it holds no power or too many bins.
+    bool take(std::span<const float> power, std::size_t points);
+
+    // Share of the block's power that the white floor accounts for.
+    double noise_share() const { return _noise_share; }
+    // Share of the block's power below `hz`, at sample rate `sr`.
+    double share_below(double hz, int sr) const;
+
+    // Whether the floor is large enough to be taken out: below it, the
+    // floor is the partials' own skirts (the block's edges spread them).
+    bool noisy() const { return _threshold > 0.0; }
+
+    // The period near whole lag `lag` on the autocorrelation of what is left:
+    // its values at the peak within a lag of it and that peak's neighbours,
+    // each divided by its normalising divisor (`divisors` at lag - 2 ..
+    // lag + 2), through a parabola; -1.0 when they hold no peak.
+    double refine(std::size_t lag, const double (&divisors)[5]) const;
+
+private:
+    double _value(std::size_t lag) const;
+
+    std::span<const float> _power;
+    std::size_t _points = 0;
+    std::vector<float> _scratch;
+    double _threshold = 0.0;
+    double _total = 0.0;
+    double _noise_share = 0.0;
+    std::size_t _last_bin = 0; // past the last bin above the threshold
+    std::size_t _first_bin = 0;
+};
+
+} // namespace tonkelo::detail
