@@ -51,6 +51,26 @@ void BM_DetectorSine(benchmark::State& state) {
     run_detector(state, tone(440.0, {0.5}, BLOCK));
 }
 
+// A steady tone 20 dB over white noise, read as a stream: each block follows
+// the one before, so the noisy blocks are refined over two.
+void BM_DetectorNoisyStream(benchmark::State& state) {
+    constexpr std::size_t BLOCKS = 16;
+    std::vector<float> stream = tone(110.0, {0.03, 0.02, 0.01}, BLOCKS * BLOCK);
+    std::mt19937 rng(5);
+    std::normal_distribution<float> hiss(0.0f, 0.0031623f);
+    for (auto& v : stream) {
+        v += hiss(rng);
+    }
+    tonkelo::PitchDetector detector(SAMPLE_RATE, BLOCK);
+    std::size_t b = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            detector.detect(std::span<const float>(stream).subspan(b * BLOCK, BLOCK)));
+        b = (b + 1) % BLOCKS;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_DetectorSilence(benchmark::State& state) {
     run_detector(state, std::vector<float>(BLOCK, 0.0f));
 }
@@ -121,6 +141,10 @@ BENCHMARK(BM_DetectorLowE)
     ->Repetitions(REPS)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_DetectorSine)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(REPS)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_DetectorNoisyStream)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(REPS)
     ->ReportAggregatesOnly(true);

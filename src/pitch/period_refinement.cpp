@@ -19,8 +19,13 @@ constexpr double WHITE_SHARE = 1e-3;
 
 } // namespace
 
+// The floor is the median of about this many bins spread over the spectrum.
+constexpr std::size_t FLOOR_SAMPLE = 512;
+
 PeriodRefinement::PeriodRefinement(std::size_t longest_bins)
-    : _scratch(longest_bins) {}
+    : _scratch(longest_bins)
+    , _bins(longest_bins)
+    , _weights(longest_bins) {}
 
 bool PeriodRefinement::take(std::span<const float> power, std::size_t points) {
     _power = {};
@@ -28,10 +33,14 @@ bool PeriodRefinement::take(std::span<const float> power, std::size_t points) {
     if (power.size() < 3 || power.size() > _scratch.size() || points < 2 * (power.size() - 1)) {
         return false;
     }
-    std::copy(power.begin(), power.end(), _scratch.begin());
-    const auto middle = _scratch.begin() + static_cast<std::ptrdiff_t>(power.size() / 2);
+    const std::size_t stride = std::max<std::size_t>(1, power.size() / FLOOR_SAMPLE);
+    std::size_t sampled = 0;
+    for (std::size_t b = 0; b < power.size(); b += stride) {
+        _scratch[sampled++] = power[b];
+    }
+    const auto middle = _scratch.begin() + static_cast<std::ptrdiff_t>(sampled / 2);
     std::nth_element(_scratch.begin(), middle,
-                     _scratch.begin() + static_cast<std::ptrdiff_t>(power.size()));
+                     _scratch.begin() + static_cast<std::ptrdiff_t>(sampled));
     const double floor = double(*middle) * MEDIAN_TO_MEAN;
     double total = 0.0;
     for (std::size_t b = 0; b < power.size(); ++b) {
@@ -46,17 +55,16 @@ bool PeriodRefinement::take(std::span<const float> power, std::size_t points) {
     _total = total;
     _noise_share = std::min(1.0, floor * double(points) / total);
     _threshold = _noise_share > WHITE_SHARE ? FLOOR_MULTIPLE * floor : 0.0;
-    _first_bin = 0;
-    _last_bin = 0;
+    // What is left of the bins above the threshold, the ends counted once.
+    _count = 0;
     if (_threshold > 0.0) {
-        for (std::size_t b = power.size(); b-- > 0;) {
-            if (power[b] > _threshold) {
-                _last_bin = b + 1;
-                break;
+        for (std::size_t b = 0; b < power.size(); ++b) {
+            const double p = double(power[b]) - _threshold;
+            if (p > 0.0) {
+                _bins[_count] = static_cast<double>(b);
+                _weights[_count] = b == 0 || b + 1 == power.size() ? p : 2.0 * p;
+                ++_count;
             }
-        }
-        while (_first_bin < _last_bin && !(power[_first_bin] > _threshold)) {
-            ++_first_bin;
         }
     }
     return true;
@@ -75,21 +83,10 @@ double PeriodRefinement::share_below(double hz, int sr) const {
 }
 
 double PeriodRefinement::_value(std::size_t lag) const {
-    // Each bin's phase at this lag by turning the previous bin's, in double.
     const double step = 2.0 * std::numbers::pi / double(_points) * double(lag);
-    const double turn_cos = std::cos(step), turn_sin = std::sin(step);
-    double re = std::cos(step * double(_first_bin));
-    double im = std::sin(step * double(_first_bin));
-    const std::size_t nyquist = _power.size() - 1;
     double c = 0.0;
-    for (std::size_t b = _first_bin; b < _last_bin; ++b) {
-        const double p = double(_power[b]) - _threshold;
-        if (p > 0.0) {
-            c += (b == 0 || b == nyquist ? p : 2.0 * p) * re;
-        }
-        const double r = re * turn_cos - im * turn_sin;
-        im = re * turn_sin + im * turn_cos;
-        re = r;
+    for (std::size_t i = 0; i < _count; ++i) {
+        c += _weights[i] * std::cos(step * _bins[i]);
     }
     return c;
 }

@@ -46,8 +46,9 @@ private:
     double _threshold = 0.0;
     double _total = 0.0;
     double _noise_share = 0.0;
-    std::size_t _last_bin = 0; // past the last bin above the threshold
-    std::size_t _first_bin = 0;
+    // The bins above the threshold and what is left of each.
+    std::vector<double> _bins, _weights;
+    std::size_t _count = 0;
 };
 
 } // namespace tonkelo::detail
