@@ -48,6 +48,41 @@ TEST(GuitarAccuracy, DetectorReadsRenderedGuitarsWithinACent) {
     EXPECT_LT(local.p90, 1.5);
 }
 
+// The same kind of notes with white noise at -50 dBFS, read down to the gate
+// (-40 dBFS), against the note's pitch at each block: the quiet blocks once
+// read within 4 cents at the 90th percentile, and moved by 2 from block to
+// block; with the floor taken out and two blocks read together, within one.
+TEST(GuitarAccuracy, NoisyFadingGuitarsReadSteadilyAndOnTheirNote) {
+    ASSERT_TRUE(guitar_render_available()) << "fluidsynth and " << gm_soundfont() << " are needed";
+    struct Note {
+        int program, midi_note;
+    };
+    const Note notes[] = {{24, 45}, {25, 59}, {26, 50}, {27, 40}, {29, 55}, {30, 64}};
+    PooledErrors pooled;
+    GuitarOptions options;
+    options.noise_rms = 0.0031623;
+    for (const auto& n : notes) {
+        const NoteReadings r = read_guitar_note(n.program, n.midi_note, options);
+        ASSERT_GT(r.reference_hz, 0.0) << n.program << "/" << n.midi_note;
+        pooled.add(r);
+    }
+    const ErrorStats all = error_stats(pooled.at_block);
+    const ErrorStats quiet = error_stats(pooled.at_quiet_block);
+    std::vector<double> steps;
+    for (double c : pooled.steps) {
+        steps.push_back(std::abs(c));
+    }
+    const double step_p90 = percentile(steps, 0.9);
+    std::printf("at each block: p90 %.3f (%zu blocks), quiet p90 %.3f (%zu blocks, %zu gross); "
+                "steps p90 %.3f; at a harmonic %zu\n",
+                all.p90, all.blocks, quiet.p90, quiet.blocks, quiet.gross, step_p90,
+                pooled.harmonic_blocks);
+    EXPECT_LT(all.p90, 0.6);
+    EXPECT_LT(quiet.p90, 1.0);
+    EXPECT_LT(step_p90, 1.0);
+    EXPECT_EQ(pooled.harmonic_blocks, 0u);
+}
+
 // The nylon and steel guitars' low E has a second harmonic far stronger than
 // its fundamental, which once made the raw peak read it as E3.
 TEST(GuitarAccuracy, LowEOnNylonAndSteelReadsInTheRightOctave) {
