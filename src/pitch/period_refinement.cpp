@@ -82,46 +82,13 @@ double PeriodRefinement::share_below(double hz, int sr) const {
     return below / _total;
 }
 
-double PeriodRefinement::_value(std::size_t lag) const {
+double PeriodRefinement::value(std::size_t lag) const {
     const double step = 2.0 * std::numbers::pi / double(_points) * double(lag);
     double c = 0.0;
     for (std::size_t i = 0; i < _count; ++i) {
         c += _weights[i] * std::cos(step * _bins[i]);
     }
     return c;
-}
-
-double PeriodRefinement::refine(std::size_t lag, const double (&divisors)[5]) const {
-    if (_power.empty() || lag < 2) {
-        return -1.0;
-    }
-    for (const double d : divisors) {
-        if (!(d > 0.0)) {
-            return -1.0;
-        }
-    }
-    // The peak may lie a lag from the one given; the values at most one
-    // further are at hand.
-    std::size_t at = 2; // index of `lag` in divisors
-    const auto value = [&](std::size_t i) { return _value(lag + i - 2) / divisors[i]; };
-    double left = value(1), here = value(2), right = value(3);
-    if (right > here && right > left) {
-        at = 3;
-        left = here;
-        here = right;
-        right = value(4);
-    } else if (left > here) {
-        at = 1;
-        right = here;
-        here = left;
-        left = value(0);
-    }
-    if (!(here >= left && here >= right)) {
-        return -1.0;
-    }
-    const double a = (left + right - 2.0 * here) / 2.0;
-    const double b = (right - left) / 2.0;
-    return double(lag + at - 2) + (a != 0.0 ? -b / (2.0 * a) : 0.0);
 }
 
 } // namespace tonkelo::detail

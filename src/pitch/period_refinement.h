@@ -31,15 +31,11 @@ public:
     // floor is the partials' own skirts (the block's edges spread them).
     bool noisy() const { return _threshold > 0.0; }
 
-    // The period near whole lag `lag` on the autocorrelation of what is left:
-    // its values at the peak within a lag of it and that peak's neighbours,
-    // each divided by its normalising divisor (`divisors` at lag - 2 ..
-    // lag + 2), through a parabola; -1.0 when they hold no peak.
-    double refine(std::size_t lag, const double (&divisors)[5]) const;
+    // The autocorrelation of what is left at whole lag `lag`, unnormalised
+    // (scaled as the spectrum is).
+    double value(std::size_t lag) const;
 
 private:
-    double _value(std::size_t lag) const;
-
     std::span<const float> _power;
     std::size_t _points = 0;
     std::vector<float> _scratch;

@@ -51,6 +51,8 @@ constexpr double RUMBLE_SHARE = 0.5;
 // (within SAME_NOTE_CENTS).
 constexpr double NOISY_SHARE = 1e-3;
 constexpr double SAME_NOTE_CENTS = 30.0;
+// How far, in lags, the refined peak may lie from the block's own.
+constexpr std::size_t REFINE_REACH = 4;
 
 // A fading note read at a harmonic of the note before, within this; a block
 // louder than the one before by more than NEW_NOTE_RISE (in RMS) is a new
@@ -287,8 +289,13 @@ double PitchDetector::_refined_period(std::span<const float> buf, std::span<cons
     const std::span<const float>* over = &y;
     double energy = kept_energy;
     std::span<const float> joined;
-    if (_refinement.noise_share() > NOISY_SHARE && _previous.hz > 0.0 &&
-        std::abs(cents(hz, _previous.hz)) < SAME_NOTE_CENTS && _previous_size == buf.size() &&
+    // The block before holds the same note where it read it, or where it read
+    // no pitch within the note held since (a new note clears that).
+    const double before = _previous.hz > 0.0         ? _previous.hz
+                          : _previous.rms >= MIN_RMS ? _held.hz
+                                                     : -1.0;
+    if (_refinement.noise_share() > NOISY_SHARE && before > 0.0 &&
+        std::abs(cents(hz, before)) < SAME_NOTE_CENTS && _previous_size == buf.size() &&
         y.size() + 1 == buf.size()) {
         std::copy(buf.begin(), buf.end(),
                   _joined.begin() + static_cast<std::ptrdiff_t>(_previous_size));
@@ -305,20 +312,48 @@ double PitchDetector::_refined_period(std::span<const float> buf, std::span<cons
     if (!_refinement.noisy()) {
         return period;
     }
-    const auto lag = static_cast<std::size_t>(std::lround(period));
+    // Uphill from the block's own peak on the normalised values of what is
+    // left, within a few lags of it: the noise moves a block's peak by more
+    // than one.
     const std::span<const float> v = *over;
-    if (lag < 3 || lag + 3 >= v.size()) {
+    const std::size_t size = v.size();
+    std::size_t lag = static_cast<std::size_t>(std::lround(period));
+    if (lag < 2 + REFINE_REACH || lag + 2 + REFINE_REACH >= size) {
         return period;
     }
-    double divisors[5];
-    divisors[0] = divisor_at(v, energy, lag - 2);
-    for (std::size_t i = 1; i < 5; ++i) {
-        const std::size_t k = lag + i - 3;
-        divisors[i] = divisors[i - 1] -
-                      (double(v[k]) * v[k] + double(v[v.size() - 1 - k]) * v[v.size() - 1 - k]);
+    const auto square = [&](std::size_t k) {
+        return double(v[k]) * v[k] + double(v[size - 1 - k]) * v[size - 1 - k];
+    };
+    // The divisor at lag k + 1 is the one at k less the two squares of k.
+    double divisor = divisor_at(v, energy, lag - 1);
+    double left = _refinement.value(lag - 1) / divisor;
+    divisor -= square(lag - 1);
+    double here = _refinement.value(lag) / divisor;
+    double here_divisor = divisor;
+    divisor -= square(lag);
+    double right = _refinement.value(lag + 1) / divisor;
+    const std::size_t from = lag;
+    while (right > here && lag + 1 < from + REFINE_REACH) {
+        ++lag;
+        left = here;
+        here = right;
+        here_divisor = divisor;
+        divisor -= square(lag);
+        right = _refinement.value(lag + 1) / divisor;
     }
-    const double refined = _refinement.refine(lag, divisors);
-    return refined > 0.0 && std::abs(refined - period) < 1.5 ? refined : period;
+    while (left > here && lag - 1 > from - REFINE_REACH) {
+        --lag;
+        right = here;
+        here = left;
+        here_divisor += square(lag);
+        left = _refinement.value(lag - 1) / (here_divisor + square(lag - 1));
+    }
+    if (!(here >= left && here >= right) || !(here_divisor > 0.0)) {
+        return period;
+    }
+    const double a = (left + right - 2.0 * here) / 2.0;
+    const double b = (right - left) / 2.0;
+    return static_cast<double>(lag) + (a != 0.0 ? -b / (2.0 * a) : 0.0);
 }
 
 double autocorrelate(std::span<const float> buf, int sr) {
