@@ -8,6 +8,7 @@
 #include "audio/capture_format.h"
 #include "guitar_render.h"
 #include "pitch/pitch_detector.h"
+#include "pitch/tuning.h"
 #include "reference_pitch.h"
 #include "render_error.h"
 #include "tones.h"
@@ -182,6 +183,59 @@ int onsets(int jobs, bool quiet) {
     return 0;
 }
 
+// White noise of the noisy set: -50 dBFS.
+constexpr double NOISE_RMS = 0.0031623;
+
+// Steady tones of the open strings under white noise at -50 dBFS, read as a
+// stream: their error and the change from block to block, where the pitch
+// does not move at all.
+void steady_tones() {
+    std::printf("\nSteady tones (five harmonics falling as 1/h) of the open strings, 40 blocks "
+                "each,\nwith white noise at -50 dBFS; |cents| from the tone, p90, and the "
+                "block-to-block change:\n");
+    const double amps[] = {1.0, 0.5, 0.33, 0.25, 0.2};
+    std::mt19937 rng(31);
+    constexpr std::size_t BLOCKS = 40;
+    for (double level_db : {-20.0, -30.0, -35.0}) {
+        std::vector<double> errors, steps;
+        std::size_t read = 0, blocks = 0;
+        for (const auto& row : STANDARD_TUNING) {
+            std::vector<float> x =
+                harmonic_tone(row.freq, amps, BLOCKS * BUFFER_FRAMES, SAMPLE_RATE, 0.7);
+            double sum = 0.0;
+            for (float v : x) {
+                sum += double(v) * v;
+            }
+            const double gain = std::pow(10.0, level_db / 20.0) / std::sqrt(sum / double(x.size()));
+            const std::vector<float> hiss = noise(NoiseKind::white, x.size(), NOISE_RMS, rng);
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                x[i] = static_cast<float>(x[i] * gain + hiss[i]);
+            }
+            PitchDetector detector(SAMPLE_RATE, BUFFER_FRAMES);
+            double last = -1.0;
+            for (std::size_t b = 0; b < BLOCKS; ++b) {
+                const double r = detector.detect(
+                    std::span<const float>(x).subspan(b * BUFFER_FRAMES, BUFFER_FRAMES));
+                ++blocks;
+                if (!is_pitch_in_range(r)) {
+                    last = -1.0;
+                    continue;
+                }
+                ++read;
+                errors.push_back(std::abs(cents_between(r, row.freq)));
+                if (last > 0.0) {
+                    steps.push_back(std::abs(cents_between(r, last)));
+                }
+                last = r;
+            }
+        }
+        std::printf("  %3.0f dBFS: read %zu of %zu blocks, error median %.3f p90 %.3f; change "
+                    "median %.3f p90 %.3f\n",
+                    level_db, read, blocks, percentile(errors, 0.5), percentile(errors, 0.9),
+                    percentile(steps, 0.5), percentile(steps, 0.9));
+    }
+}
+
 void noises() {
     std::printf("\nNoise, 200 blocks of each kind and level, share called a note (50 to 1500 "
                 "Hz):\n");
@@ -204,9 +258,6 @@ void noises() {
         std::printf("\n");
     }
 }
-
-// White noise of the noisy set: -50 dBFS.
-constexpr double NOISE_RMS = 0.0031623;
 
 // Every open string of every guitar, read in `jobs` threads; false when one
 // could not be rendered.
@@ -342,6 +393,7 @@ int main(int argc, char** argv) {
     std::printf("Against each note's sustain pitch, on every block:\n");
     print_stats("detector", error_stats(noisy_pooled.detector_alone));
     print_at_block(noisy_pooled);
+    steady_tones();
     if (onsets(jobs, quiet) != 0) {
         return 1;
     }
