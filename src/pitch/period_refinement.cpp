@@ -12,7 +12,7 @@ namespace {
 // ln 2 of its mean.
 constexpr double MEDIAN_TO_MEAN = 1.0 / std::numbers::ln2;
 // Bins at less than this many times the floor's mean are taken for noise.
-constexpr double FLOOR_MULTIPLE = 6.0;
+constexpr double FLOOR_MULTIPLE = 7.0;
 // Where the floor holds less of the power than this, it is the skirts of the
 // partials (the block's edges spread them), which the period needs.
 constexpr double WHITE_SHARE = 1e-3;
