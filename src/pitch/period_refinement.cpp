@@ -1,5 +1,7 @@
 #include "pitch/period_refinement.h"
 
+#include "pitch/sample_sums.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -42,11 +44,10 @@ bool PeriodRefinement::take(std::span<const float> power, std::size_t points) {
     std::nth_element(_scratch.begin(), middle,
                      _scratch.begin() + static_cast<std::ptrdiff_t>(sampled));
     const double floor = double(*middle) * MEDIAN_TO_MEAN;
-    double total = 0.0;
-    for (std::size_t b = 0; b < power.size(); ++b) {
-        const double p = power[b];
-        total += b == 0 || b + 1 == power.size() ? p : 2.0 * p;
-    }
+    // Every bin but the two ends stands for two of the transform; single
+    // precision does for a share.
+    const double total =
+        2.0 * double(sum_single(power)) - double(power.front()) - double(power.back());
     if (!(total > 0.0)) {
         return false;
     }
@@ -58,9 +59,10 @@ bool PeriodRefinement::take(std::span<const float> power, std::size_t points) {
     // What is left of the bins above the threshold, the ends counted once.
     _count = 0;
     if (_threshold > 0.0) {
+        const auto threshold = static_cast<float>(_threshold);
         for (std::size_t b = 0; b < power.size(); ++b) {
-            const double p = double(power[b]) - _threshold;
-            if (p > 0.0) {
+            if (power[b] > threshold) {
+                const double p = double(power[b]) - _threshold;
                 _bins[_count] = static_cast<double>(b);
                 _weights[_count] = b == 0 || b + 1 == power.size() ? p : 2.0 * p;
                 ++_count;
@@ -84,9 +86,22 @@ double PeriodRefinement::share_below(double hz, int sr) const {
 
 double PeriodRefinement::value(std::size_t lag) const {
     const double step = 2.0 * std::numbers::pi / double(_points) * double(lag);
-    double c = 0.0;
+    const double turn_cos = std::cos(step), turn_sin = std::sin(step);
+    // The bins left come in runs; along a run each phase is the one before
+    // turned by one step.
+    double c = 0.0, re = 1.0, im = 0.0, last = -2.0;
     for (std::size_t i = 0; i < _count; ++i) {
-        c += _weights[i] * std::cos(step * _bins[i]);
+        const double bin = _bins[i];
+        if (bin == last + 1.0) {
+            const double r = re * turn_cos - im * turn_sin;
+            im = re * turn_sin + im * turn_cos;
+            re = r;
+        } else {
+            re = std::cos(step * bin);
+            im = std::sin(step * bin);
+        }
+        last = bin;
+        c += _weights[i] * re;
     }
     return c;
 }

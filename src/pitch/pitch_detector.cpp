@@ -48,8 +48,11 @@ constexpr double RUMBLE_SHARE = 0.5;
 
 // A block whose white floor carries more than this share of its power is
 // refined over itself and the block before, where that one read the same note
-// (within SAME_NOTE_CENTS).
+// (within SAME_NOTE_CENTS); beyond THREE_SHARE (about 20 dB over the floor)
+// over the two blocks before, where both did. Only there does the longer span
+// pay: louder notes glide more within it than the noise moves their reading.
 constexpr double NOISY_SHARE = 1e-3;
+constexpr double THREE_SHARE = 1e-2;
 constexpr double SAME_NOTE_CENTS = 30.0;
 // How far, in lags, the refined peak may lie from the block's own.
 constexpr std::size_t REFINE_REACH = 4;
@@ -107,8 +110,12 @@ PitchDetector::PitchDetector(int sample_rate, std::size_t longest_block)
     , _longest_block(longest_block)
     , _autocorrelation(longest_block > MIN_KEPT ? longest_block - 1 : 0)
     , _joined_autocorrelation(longest_block > MIN_KEPT ? 2 * longest_block : 0)
-    , _refinement(std::max(_autocorrelation.points(), _joined_autocorrelation.points()) / 2 + 1)
-    , _joined(2 * longest_block) {}
+    , _three_autocorrelation(longest_block > MIN_KEPT ? 3 * longest_block : 0)
+    , _refinement(std::max({_autocorrelation.points(), _joined_autocorrelation.points(),
+                            _three_autocorrelation.points()}) /
+                      2 +
+                  1)
+    , _joined(3 * longest_block) {}
 
 double PitchDetector::detect(std::span<const float> buf) {
     // A block clearly louder than the one before, or whose second half is
@@ -129,13 +136,23 @@ double PitchDetector::detect(std::span<const float> buf) {
     } else if (r.rms < MIN_RMS) {
         _held = {};
     }
+    _before_previous = _previous;
     _previous = r;
-    if (buf.size() <= _longest_block) {
+    const std::size_t count = buf.size();
+    if (count > _longest_block || count == 0) {
+        _kept = 0;
+    } else if (count != _previous_size || _kept == 0) {
         std::copy(buf.begin(), buf.end(), _joined.begin());
-        _previous_size = buf.size();
+        _kept = 1;
     } else {
-        _previous_size = 0;
+        if (_kept == 2) {
+            std::copy(_joined.begin() + static_cast<std::ptrdiff_t>(count),
+                      _joined.begin() + static_cast<std::ptrdiff_t>(2 * count), _joined.begin());
+        }
+        std::copy(buf.begin(), buf.end(), _joined.begin() + static_cast<std::ptrdiff_t>(count));
+        _kept = 2;
     }
+    _previous_size = _kept > 0 ? count : 0;
     return r.hz;
 }
 
@@ -290,19 +307,25 @@ double PitchDetector::_refined_period(std::span<const float> buf, std::span<cons
     double energy = kept_energy;
     std::span<const float> joined;
     // The block before holds the same note where it read it, or where it read
-    // no pitch within the note held since (a new note clears that).
-    const double before = _previous.hz > 0.0         ? _previous.hz
-                          : _previous.rms >= MIN_RMS ? _held.hz
-                                                     : -1.0;
-    if (_refinement.noise_share() > NOISY_SHARE && before > 0.0 &&
-        std::abs(cents(hz, before)) < SAME_NOTE_CENTS && _previous_size == buf.size() &&
-        y.size() + 1 == buf.size()) {
+    // no pitch within the note held since (a new note clears that); so does
+    // the one before that.
+    const auto same_note = [&](const Reading& r) {
+        const double note = r.hz > 0.0 ? r.hz : r.rms >= MIN_RMS ? _held.hz : -1.0;
+        return note > 0.0 && std::abs(cents(hz, note)) < SAME_NOTE_CENTS;
+    };
+    const std::size_t count = buf.size();
+    if (_refinement.noise_share() > NOISY_SHARE && _kept > 0 && _previous_size == count &&
+        y.size() + 1 == count && same_note(_previous)) {
+        const bool three =
+            _kept == 2 && same_note(_before_previous) && _refinement.noise_share() > THREE_SHARE;
         std::copy(buf.begin(), buf.end(),
-                  _joined.begin() + static_cast<std::ptrdiff_t>(_previous_size));
-        joined = std::span<const float>(_joined).first(2 * buf.size());
+                  _joined.begin() + static_cast<std::ptrdiff_t>(_kept * count));
+        joined = three ? std::span<const float>(_joined).first(3 * count)
+                       : std::span<const float>(_joined).subspan((_kept - 1) * count, 2 * count);
+        detail::Autocorrelation& long_ac = three ? _three_autocorrelation : _joined_autocorrelation;
         const double joined_energy = detail::sum_of_squares(joined);
-        if (_joined_autocorrelation.compute_spectrum(joined, joined_energy) &&
-            _refinement.take(_joined_autocorrelation.power(), _joined_autocorrelation.points())) {
+        if (long_ac.compute_spectrum(joined, joined_energy) &&
+            _refinement.take(long_ac.power(), long_ac.points())) {
             over = &joined;
             energy = joined_energy;
         } else {

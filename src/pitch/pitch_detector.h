@@ -27,9 +27,9 @@ inline bool is_pitch_in_range(double freq) {
 // detect() does neither and may run on a real-time thread. One object serves
 // one thread at a time.
 //
-// It remembers the block before and what it read there, as a stream of
+// It remembers the two blocks before and what it read there, as a stream of
 // consecutive blocks is read: a noisy block of the same note is refined over
-// both, and a fading note is not left for one of its harmonics. A block that
+// them and itself, and a fading note is not left for one of its harmonics. A block that
 // does not follow the one before (another stream) may be read as if it did,
 // but only for the refinement, within the note the two share.
 class PitchDetector {
@@ -58,12 +58,14 @@ private:
     std::size_t _longest_block;
     // Trimming keeps at most one sample less than the block.
     detail::Autocorrelation _autocorrelation;
-    // The previous block and the current one, end to end.
+    // The blocks before and the current one, end to end: two or three.
     detail::Autocorrelation _joined_autocorrelation;
+    detail::Autocorrelation _three_autocorrelation;
     detail::PeriodRefinement _refinement;
     std::vector<float> _joined;
-    std::size_t _previous_size = 0;
-    Reading _previous;
+    std::size_t _previous_size = 0; // of each block kept
+    std::size_t _kept = 0;          // blocks kept before the current one, at most 2
+    Reading _previous, _before_previous;
     // The note read last, kept over blocks without a pitch until the level
     // falls under the gate.
     Reading _held;
