@@ -518,7 +518,7 @@ TEST(PitchDetector, AFadingNoteIsNotLeftForItsHarmonic) {
 TEST(PitchDetector, NoisyStreamsReadSteadierThanSingleBlocks) {
     // A quiet steady tone 18 dB over white noise, read as a stream by one
     // detector and block by block by fresh ones: the stream's readings come
-    // from two blocks with the floor taken out.
+    // from three blocks with the floor taken out.
     std::mt19937 rng(9);
     std::normal_distribution<double> hiss(0.0, 0.0031623);
     constexpr std::size_t BLOCKS = 60;
@@ -543,7 +543,7 @@ TEST(PitchDetector, NoisyStreamsReadSteadierThanSingleBlocks) {
     const double p90_stream = test::percentile(streamed, 0.9);
     const double p90_single = test::percentile(single, 0.9);
     std::printf("p90: stream %.3f c, single blocks %.3f c\n", p90_stream, p90_single);
-    EXPECT_LT(p90_stream, 1.0);
+    EXPECT_LT(p90_stream, 0.6);
     EXPECT_LT(p90_stream, p90_single / 2.0);
 }
 
