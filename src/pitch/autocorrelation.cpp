@@ -26,13 +26,14 @@ std::mutex planner_mutex;
 
 } // namespace
 
-Autocorrelation::Autocorrelation(std::size_t longest) {
+Autocorrelation::Autocorrelation(std::size_t longest, std::size_t lags) {
     if (longest == 0 || longest > MAX_POINTS / 2) {
         return;
     }
-    // With at least n zeros of padding, no kept lag of the circular
-    // autocorrelation wraps around.
-    const std::size_t points = std::bit_ceil(2 * longest);
+    // With at least as many zeros of padding as lags kept, none of them wraps
+    // around in the circular autocorrelation.
+    const std::size_t points =
+        std::bit_ceil(longest + (lags == 0 ? longest : std::min(lags, longest)));
     // FFTW's own allocator gives the alignment its plans are made for.
     _real = fftwf_alloc_real(points);
     _spectrum = reinterpret_cast<float*>(fftwf_alloc_complex(points / 2 + 1));

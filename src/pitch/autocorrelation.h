@@ -18,7 +18,10 @@ namespace tonkelo::detail {
 // changes no comparison between them).
 class Autocorrelation {
 public:
-    explicit Autocorrelation(std::size_t longest);
+    // Lags below `lags` (all of them when 0) come out exact; fewer take a
+    // shorter transform, as only those lags are kept clear of the circular
+    // wrap.
+    explicit Autocorrelation(std::size_t longest, std::size_t lags = 0);
     ~Autocorrelation();
     Autocorrelation(const Autocorrelation&) = delete;
     Autocorrelation& operator=(const Autocorrelation&) = delete;

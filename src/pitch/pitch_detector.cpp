@@ -109,8 +109,9 @@ PitchDetector::PitchDetector(int sample_rate, std::size_t longest_block)
     : _sample_rate(sample_rate)
     , _longest_block(longest_block)
     , _autocorrelation(longest_block > MIN_KEPT ? longest_block - 1 : 0)
-    , _joined_autocorrelation(longest_block > MIN_KEPT ? 2 * longest_block : 0)
-    , _three_autocorrelation(longest_block > MIN_KEPT ? 3 * longest_block : 0)
+    // Of the longer spans only lags within one block are read.
+    , _joined_autocorrelation(longest_block > MIN_KEPT ? 2 * longest_block : 0, longest_block)
+    , _three_autocorrelation(longest_block > MIN_KEPT ? 3 * longest_block : 0, longest_block)
     , _refinement(std::max({_autocorrelation.points(), _joined_autocorrelation.points(),
                             _three_autocorrelation.points()}) /
                       2 +
