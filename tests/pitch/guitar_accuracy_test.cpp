@@ -85,28 +85,39 @@ TEST(GuitarAccuracy, NoisyFadingGuitarsReadSteadilyAndOnTheirNote) {
 }
 
 // The nylon and steel guitars' low E has a second harmonic far stronger than
-// its fundamental, which once made the raw peak read it as E3.
+// its fundamental, which once made the raw peak read it as E3. Late in the
+// nylon guitar's note under chorus the fundamental lies so deep that the
+// sound repeats at half its period nearly as well; 9 of its blocks, and 11
+// under noise, read E3 until the detector held a fading note to itself.
 TEST(GuitarAccuracy, LowEOnNylonAndSteelReadsInTheRightOctave) {
     ASSERT_TRUE(guitar_render_available()) << "fluidsynth and " << gm_soundfont() << " are needed";
     constexpr int LOW_E = OPEN_STRING_NOTES[0];
     for (int program : {24, 25}) {
         for (bool effects : {false, true}) {
-            GuitarOptions options;
-            options.effects = effects;
-            const NoteReadings r = read_guitar_note(program, LOW_E, options);
-            ASSERT_GT(r.reference_hz, 0.0) << program;
-            ASSERT_GE(r.detector.size(), 10u) << program;
-            const ErrorStats s = error_stats(cents_errors(r.detector, r.reference_hz));
-            std::printf("program %d, effects %s: %zu of %zu blocks off by more than 50 cents\n",
-                        program, effects ? "on" : "off", s.gross, s.blocks);
-            if (!effects) {
-                EXPECT_EQ(s.gross, 0u) << "program " << program;
-            } else {
-                // Late in the nylon guitar's note under chorus the fundamental
-                // lies so deep that the sound repeats at half its period
-                // within the guard's margin (0.98 against 1.00); a few such
-                // blocks still read E3.
-                EXPECT_LE(s.gross, s.blocks / 5) << "program " << program;
+            for (double noise_rms : {0.0, 0.0031623}) {
+                GuitarOptions options;
+                options.effects = effects;
+                options.noise_rms = noise_rms;
+                const NoteReadings r = read_guitar_note(program, LOW_E, options);
+                ASSERT_GT(r.reference_hz, 0.0) << program;
+                ASSERT_GE(r.detector.size(), 10u) << program;
+                std::size_t read = 0, wrong = 0;
+                for (double v : r.detector) {
+                    if (is_pitch_in_range(v)) {
+                        ++read;
+                        wrong += std::abs(cents_between(v, r.reference_hz)) > WRONG_CENTS;
+                    }
+                }
+                std::printf("program %d, effects %s, noise %s: %zu of %zu readings off by more "
+                            "than 50 cents (%zu blocks)\n",
+                            program, effects ? "on" : "off", noise_rms > 0.0 ? "on" : "off", wrong,
+                            read, r.detector.size());
+                EXPECT_EQ(wrong, 0u)
+                    << "program " << program << ", effects " << effects << ", noise " << noise_rms;
+                // The quiet end of a noisy note may read no pitch: the steel
+                // guitar's last 20 blocks or so, whose weak fundamental is lost
+                // in the noise.
+                EXPECT_GE(read, r.detector.size() * 3 / 5) << "program " << program;
             }
         }
     }

@@ -295,6 +295,7 @@ bool guitars(const GuitarOptions& options, int jobs, bool quiet, PooledErrors& p
     }
     // Pooled in the same order whatever the threads did.
     for (const NoteReadings& r : readings) {
+        const std::size_t harmonics_before = pooled.harmonic_blocks;
         const auto [em, eu] = pooled.add(r);
         if (!quiet) {
             const ErrorStats sm = error_stats(em), su = error_stats(eu);
@@ -302,10 +303,11 @@ bool guitars(const GuitarOptions& options, int jobs, bool quiet, PooledErrors& p
             const ErrorStats at = error_stats(cents_errors(r.detector, r.local_hz));
             std::printf("  program %d note %d: reference %9.4f Hz (%+6.2f c from nominal), "
                         "%2zu blocks, %zu gross (detector alone %zu); median %.3f / %.3f, "
-                        "p90 %.3f / %.3f; at each block p90 %.3f\n",
+                        "p90 %.3f / %.3f; at each block p90 %.3f; at a harmonic %zu\n",
                         r.program, r.midi_note, r.reference_hz,
                         cents_between(r.reference_hz, midi_note_hz(r.midi_note)), sm.blocks,
-                        sm.gross, alone.gross, sm.median, su.median, sm.p90, su.p90, at.p90);
+                        sm.gross, alone.gross, sm.median, su.median, sm.p90, su.p90, at.p90,
+                        pooled.harmonic_blocks - harmonics_before);
         }
     }
     return true;
