@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QTimer>
+#include <QTimerEvent>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -54,12 +56,14 @@ struct MeterOnCard {
         card.show();
         QApplication::processEvents();
     }
-    // One step of the needle and the repaint it asks for, as the meter's
-    // timer gives it.
+    // One step of the needle and the repaint it asks for: a tick of the
+    // meter's own timer, as the event loop delivers it.
     void tick() {
-        meter->_animate();
+        QTimerEvent event(timer->timerId());
+        QCoreApplication::sendEvent(timer, &event);
         QApplication::processEvents();
     }
+    QTimer* timer = meter->findChild<QTimer*>();
 };
 
 void BM_MeterFrameStill(benchmark::State& state) {
