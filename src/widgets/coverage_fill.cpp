@@ -33,8 +33,8 @@ int curve_steps(const std::array<QPointF, 4>& p) {
     // 3/4 · max |p[i] - 2 p[i+1] + p[i+2]| / n².
     const QPointF d1 = p[0] - 2.0 * p[1] + p[2];
     const QPointF d2 = p[1] - 2.0 * p[2] + p[3];
-    const double dd = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
-    const double n = std::ceil(std::sqrt(0.75 * dd / FLATNESS));
+    const double dd2 = std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2));
+    const double n = std::ceil(std::sqrt(0.75 / FLATNESS * std::sqrt(dd2)));
     if (!(n >= 1.0)) {
         return 1; // a point, or coordinates that are not finite
     }
@@ -57,12 +57,21 @@ void CoverageFill::set_size(QSize size) {
 }
 
 void CoverageFill::add_path(const QPainterPath& path, const QTransform& to_device) {
+    // The widgets only scale by their pixel ratio; that is mapped by hand.
+    const bool scaling = to_device.type() <= QTransform::TxScale;
+    const double sx = to_device.m11();
+    const double sy = to_device.m22();
+    const double dx = to_device.dx();
+    const double dy = to_device.dy();
+    auto map = [&](double x, double y) {
+        return scaling ? QPointF(x * sx + dx, y * sy + dy) : to_device.map(QPointF(x, y));
+    };
     QPointF start;
     QPointF at;
     const int count = path.elementCount();
     for (int i = 0; i < count; ++i) {
-        const QPainterPath::Element e = path.elementAt(i);
-        const QPointF p = to_device.map(QPointF(e.x, e.y));
+        const QPainterPath::Element& e = path.elementAt(i);
+        const QPointF p = map(e.x, e.y);
         switch (e.type) {
         case QPainterPath::MoveToElement:
             _line(at, start); // closes the subpath before
@@ -77,10 +86,9 @@ void CoverageFill::add_path(const QPainterPath& path, const QTransform& to_devic
             if (i + 2 >= count) {
                 return; // a malformed path: a curve needs two more points
             }
-            const QPainterPath::Element c2 = path.elementAt(i + 1);
-            const QPainterPath::Element end = path.elementAt(i + 2);
-            const std::array<QPointF, 4> curve{at, p, to_device.map(QPointF(c2.x, c2.y)),
-                                               to_device.map(QPointF(end.x, end.y))};
+            const QPainterPath::Element& c2 = path.elementAt(i + 1);
+            const QPainterPath::Element& end = path.elementAt(i + 2);
+            const std::array<QPointF, 4> curve{at, p, map(c2.x, c2.y), map(end.x, end.y)};
             const int steps = curve_steps(curve);
             for (int k = 1; k <= steps; ++k) {
                 const QPointF next = k == steps ? curve[3] : cubic_at(curve, double(k) / steps);
@@ -108,6 +116,14 @@ void CoverageFill::add_polygon(std::span<const QPointF> points) {
 }
 
 void CoverageFill::_line(QPointF a, QPointF b) {
+    const double w = _width;
+    if (a.x() >= 0.0 && a.x() <= w && b.x() >= 0.0 && b.x() <= w) {
+        // Inside the borders, and so finite in x; the rows clip y.
+        if (a.y() != b.y() && std::isfinite(a.y()) && std::isfinite(b.y())) {
+            _line_inside(a, b);
+        }
+        return;
+    }
     if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) ||
         !std::isfinite(b.y()) || a.y() == b.y()) {
         return; // a horizontal edge covers nothing; a non-finite one is no edge
@@ -115,7 +131,6 @@ void CoverageFill::_line(QPointF a, QPointF b) {
     // Left of the image an edge still covers the pixels to its right: it counts
     // as the same edge moved onto the left border. Right of it, onto the right
     // border, where it touches only the cells beyond the image.
-    const double w = _width;
     std::array<double, 4> cuts{0.0, 1.0, 1.0, 1.0};
     int n = 1;
     const double dx = b.x() - a.x();
@@ -224,6 +239,9 @@ template <typename ColorAt> void CoverageFill::_paint(QImage& image, ColorAt col
             const int end = std::min(last, _width - 1);
             for (int x = first; x <= end; ++x) {
                 sum += cells[x];
+                if (sum == 0.0f) {
+                    continue;
+                }
                 const float cover = std::min(std::abs(sum), 1.0f);
                 const auto alpha = static_cast<unsigned>(cover * 255.0f + 0.5f);
                 if (alpha == 0) {
