@@ -89,16 +89,7 @@ void WaveformWidget::_draw_line() {
     }
     _fill.set_size(_frame_image.size());
 
-    // The regions between the line and the chord that closes it fill darker,
-    // which is part of the strip's look. Each column crosses the line once and
-    // the chord once, so the non-zero rule fills what the even-odd one would.
-    _device_line.resize(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        _device_line[i] = _line[i] * ratio;
-    }
-    _fill.add_polygon(
-        std::span<const QPointF>(_device_line.constData(), static_cast<std::size_t>(n)));
-    _fill.paint(_frame_image, qPremultiply(PLATE.rgba()));
+    _fill_enclosed();
 
     QPainterPath path;
     path.reserve(static_cast<int>(n));
@@ -109,6 +100,50 @@ void WaveformWidget::_draw_line() {
     stroker.setJoinStyle(Qt::RoundJoin);
     _fill.add_path(stroker.createStroke(path), QTransform::fromScale(ratio, ratio));
     _fill.paint(_frame_image, _gradient());
+}
+
+void WaveformWidget::_fill_enclosed() {
+    // The regions between the line and the chord that closes it back to its
+    // first point fill darker, which is part of the strip's look. The points
+    // run left to right, so each device column meets the line once and the
+    // chord once, and the pixels whose centres lie between the two are the
+    // ones inside, by either fill rule. Not antialiased: the line covers that
+    // edge, and along the chord the faint fill changes a pixel by a few 255ths.
+    const qsizetype n = _line.size();
+    const double ratio = _frame_image.devicePixelRatio();
+    const double x_first = _line.first().x() * ratio;
+    const double x_last = _line.last().x() * ratio;
+    const double y_first = _line.first().y() * ratio;
+    const double chord_slope = (_line.last().y() * ratio - y_first) / (x_last - x_first);
+    const int rows = _frame_image.height();
+    const unsigned keep = 255U - static_cast<unsigned>(PLATE.alpha());
+    auto darken = [keep](QRgb c) {
+        auto channel = [keep](unsigned v) { return (v * keep + 127U) / 255U; };
+        return qRgba(static_cast<int>(channel(qRed(c))), static_cast<int>(channel(qGreen(c))),
+                     static_cast<int>(channel(qBlue(c))), 255);
+    };
+    qsizetype k = 0;
+    for (int column = 0; column < _frame_image.width(); ++column) {
+        const double xc = column + 0.5;
+        if (xc < x_first || xc >= x_last) {
+            continue;
+        }
+        while (k + 2 < n && _line[k + 1].x() * ratio <= xc) {
+            ++k;
+        }
+        const QPointF a = _line[k] * ratio;
+        const QPointF b = _line[k + 1] * ratio;
+        const double y_line = a.y() + (b.y() - a.y()) * (xc - a.x()) / (b.x() - a.x());
+        const double y_chord = y_first + chord_slope * (xc - x_first);
+        // Rows whose centres lie between the two.
+        const int top = std::max(0, static_cast<int>(std::ceil(std::min(y_line, y_chord) - 0.5)));
+        const int end =
+            std::min(rows, static_cast<int>(std::ceil(std::max(y_line, y_chord) - 0.5)));
+        for (int y = top; y < end; ++y) {
+            auto* pixel = reinterpret_cast<QRgb*>(_frame_image.scanLine(y)) + column;
+            *pixel = darken(*pixel);
+        }
+    }
 }
 
 const std::vector<QRgb>& WaveformWidget::_gradient() {

@@ -38,6 +38,7 @@ private:
     const QImage& _plate();
     const QImage& _frame();
     void _draw_line();
+    void _fill_enclosed();
     const std::vector<QRgb>& _gradient();
 
     QList<float> _data = QList<float>(MAX_POINTS, 0.0f);
@@ -48,10 +49,9 @@ private:
     // points came.
     QImage _frame_image;
     bool _stale = true;
-    // Kept between paints for their storage: the line's points in pixels and
-    // in device pixels, the line's colour for each device column, the fill.
+    // Kept between paints for their storage: the line's points in pixels, the
+    // line's colour for each device column, the fill.
     QPolygonF _line;
-    QPolygonF _device_line;
     std::vector<QRgb> _column_colors;
     CoverageFill _fill;
 };
