@@ -172,30 +172,36 @@ void CoverageFill::_line_inside(QPointF a, QPointF b) {
     const double dxdy = (b.x() - a.x()) / (b.y() - a.y());
     const double xlimit = _width;
     double x = a.x() + (y_top - a.y()) * dxdy;
+    const int row_first = static_cast<int>(y_top);
     const int row_end = static_cast<int>(std::ceil(y_end));
     const auto stride = static_cast<std::size_t>(_width + 2);
-    for (int y = static_cast<int>(y_top); y < row_end; ++y) {
+    // x stays within 0 and the width, so a cast rounds it down.
+    auto floor_of = [](double v) { return static_cast<int>(v); };
+    auto ceil_of = [](double v) {
+        const int i = static_cast<int>(v);
+        return i + (static_cast<double>(i) < v ? 1 : 0);
+    };
+    for (int y = row_first; y < row_end; ++y) {
         const double dy = std::min<double>(y + 1, y_end) - std::max<double>(y, y_top);
         const double xnext = std::clamp(x + dxdy * dy, 0.0, xlimit);
-        const auto d = static_cast<float>(dy * dir);
+        const double d = dy * dir;
         const double x0 = std::min(x, xnext);
         const double x1 = std::max(x, xnext);
-        const double x0floor = std::floor(x0);
-        const int x0i = static_cast<int>(x0floor);
-        const double x1ceil = std::ceil(x1);
-        const int x1i = static_cast<int>(x1ceil);
+        const int x0i = floor_of(x0);
+        const int x1i = ceil_of(x1);
         float* row = _cells.data() + static_cast<std::size_t>(y) * stride;
         int last = 0;
         if (x1i <= x0i + 1) {
-            const auto xmf = static_cast<float>(0.5 * (x + xnext) - x0floor);
-            row[x0i] += d - d * xmf;
-            row[x0i + 1] += d * xmf;
+            // Within one pixel, as a steep edge mostly is.
+            const double xmf = 0.5 * (x + xnext) - x0i;
+            row[x0i] += static_cast<float>(d - d * xmf);
+            row[x0i + 1] += static_cast<float>(d * xmf);
             last = x0i + 1;
         } else {
             const double s = 1.0 / (x1 - x0);
-            const double x0f = x0 - x0floor;
+            const double x0f = x0 - x0i;
             const double a0 = 0.5 * s * (1.0 - x0f) * (1.0 - x0f);
-            const double x1f = x1 - x1ceil + 1.0;
+            const double x1f = x1 - x1i + 1.0;
             const double am = 0.5 * s * x1f * x1f;
             row[x0i] += static_cast<float>(d * a0);
             if (x1i == x0i + 2) {
@@ -203,8 +209,9 @@ void CoverageFill::_line_inside(QPointF a, QPointF b) {
             } else {
                 const double a1 = s * (1.5 - x0f);
                 row[x0i + 1] += static_cast<float>(d * (a1 - a0));
+                const auto ds = static_cast<float>(d * s);
                 for (int xi = x0i + 2; xi < x1i - 1; ++xi) {
-                    row[xi] += static_cast<float>(d * s);
+                    row[xi] += ds;
                 }
                 const double a2 = a1 + (x1i - x0i - 3) * s;
                 row[x1i - 1] += static_cast<float>(d * (1.0 - a2 - am));
@@ -215,10 +222,10 @@ void CoverageFill::_line_inside(QPointF a, QPointF b) {
         const auto r = static_cast<std::size_t>(y);
         _first[r] = std::min(_first[r], x0i);
         _last[r] = std::max(_last[r], last);
-        _top = std::min(_top, y);
-        _bottom = std::max(_bottom, y);
         x = xnext;
     }
+    _top = std::min(_top, row_first);
+    _bottom = std::max(_bottom, row_end - 1);
 }
 
 template <typename ColorAt> void CoverageFill::_paint(QImage& image, ColorAt color_at) {
