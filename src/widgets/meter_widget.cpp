@@ -87,6 +87,13 @@ QImage hub_image(QPointF c, qreal ratio, QPoint& at) {
 
 } // namespace
 
+struct MeterWidget::Geometry {
+    double cx;
+    double cy;
+    double r;
+    QRectF scale;
+};
+
 MeterWidget::MeterWidget(QWidget* parent)
     : QWidget(parent)
     , _timer(new QTimer(this)) {
@@ -132,6 +139,13 @@ void MeterWidget::_animate() {
     const double goal = _cents * DEG_PER_CENT;
     const QRect before = _needle_rect();
     _target += (goal - _target) * EASING;
+    const Geometry g = _scale_geometry();
+    if (!_frame_image.isNull() && _tip(g) == _frame_tip && needle_color() == _frame_color) {
+        // The needle stands where the kept frame shows it: the repaint is a
+        // copy, and one pixel of it is all Qt need send to the screen.
+        update(QRectF(g.cx, g.cy, 1, 1).toAlignedRect());
+        return;
+    }
     // Only the needle changes; its colour too changes only where it stands.
     // One rectangle round both places: Qt copies a rectangle of the scale
     // straight, and a region of two only span by span.
@@ -143,13 +157,6 @@ void MeterWidget::_draw_arc(QPainter& painter, const QRectF& rect, double start_
     painter.setPen(round_pen(color, width));
     painter.drawArc(rect, static_cast<int>(start_deg * 16), static_cast<int>(span_deg * 16));
 }
-
-struct MeterWidget::Geometry {
-    double cx;
-    double cy;
-    double r;
-    QRectF scale;
-};
 
 MeterWidget::Geometry MeterWidget::_scale_geometry() const {
     const double w = width();
