@@ -22,6 +22,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -101,7 +103,26 @@ AudioBlock guitar_block(double hz, double phase) {
     return block;
 }
 
-// One block handed to a strip shown on the card, and its repaint.
+// Blocks a broken device may send: every 37th sample not a number, or noise
+// far past full scale (as ALSA's null device gives, up to 1.5e17).
+AudioBlock broken_block(bool nan, unsigned seed) {
+    AudioBlock block = guitar_block(82.4, seed);
+    std::uint32_t state = seed * 2654435761U + 1U;
+    for (qsizetype i = 0; i < block.size(); ++i) {
+        state = state * 1664525U + 1013904223U;
+        if (nan) {
+            if (i % 37 == 0) {
+                block[i] = std::numeric_limits<float>::quiet_NaN();
+            }
+        } else {
+            block[i] = 50.0f * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
+        }
+    }
+    return block;
+}
+
+// One block handed to a strip shown on the card, and its repaint: a low E
+// (0), a block with NaNs in it (1), noise at ±50 (2).
 void BM_WaveformBlock(benchmark::State& state) {
     ensure_application();
     QFrame card;
@@ -112,7 +133,11 @@ void BM_WaveformBlock(benchmark::State& state) {
     card.resize(510, 120);
     card.show();
     QApplication::processEvents();
-    const AudioBlock blocks[2] = {guitar_block(82.4, 0.0), guitar_block(82.6, 1.0)};
+    const int kind = static_cast<int>(state.range(0));
+    const AudioBlock blocks[2] = {
+        kind == 0 ? guitar_block(82.4, 0.0) : broken_block(kind == 1, 1),
+        kind == 0 ? guitar_block(82.6, 1.0) : broken_block(kind == 1, 2),
+    };
     int i = 0;
     for (auto _ : state) {
         strip->set_data(blocks[i++ % 2]);
@@ -154,6 +179,9 @@ BENCHMARK(BM_MeterFrameSwinging)
     ->Repetitions(REPS)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_WaveformBlock)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMicrosecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
