@@ -44,7 +44,7 @@ int curve_steps(const std::array<QPointF, 4>& p) {
 } // namespace
 
 void CoverageFill::set_size(QSize size) {
-    if (size == this->size()) {
+    if (size == QSize(_width, _height)) {
         return;
     }
     _width = std::max(0, size.width());
@@ -103,16 +103,6 @@ void CoverageFill::add_path(const QPainterPath& path, const QTransform& to_devic
         }
     }
     _line(at, start);
-}
-
-void CoverageFill::add_polygon(std::span<const QPointF> points) {
-    if (points.empty()) {
-        return;
-    }
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        _line(points[i - 1], points[i]);
-    }
-    _line(points.back(), points.front());
 }
 
 void CoverageFill::_line(QPointF a, QPointF b) {
@@ -274,13 +264,13 @@ void CoverageFill::paint(QImage& image, QRgb color) {
 
 void CoverageFill::paint(QImage& image, std::span<const QRgb> column_colors) {
     if (column_colors.size() < static_cast<std::size_t>(_width)) {
-        clear();
+        _clear();
         return;
     }
     _paint(image, [column_colors](int x) { return column_colors[static_cast<std::size_t>(x)]; });
 }
 
-void CoverageFill::clear() {
+void CoverageFill::_clear() {
     QImage none;
     _paint(none, [](int) { return QRgb{0}; });
 }

@@ -22,18 +22,19 @@ namespace tonkelo {
 // block's waveform cost more than capturing and detecting together.
 //
 // Usage: set the image's size, add outlines in its device pixels, then paint
-// them in one colour or one colour per column; painting clears what was added. Whatever
-// lies outside the image is clipped at its edges. A pixel where outlines of
-// opposite direction overlap only in part is approximated by its net area, as
-// Qt's own antialiased rasterizer does; a pixel wholly inside is exact.
+// them in one colour or one colour per column; painting clears what was added.
+// Whatever lies outside the image is clipped at its edges. A pixel that
+// outlines of opposite direction share only in part gets their net area, as
+// with the usual area-coverage rasterizers; a pixel wholly inside is exact.
 class CoverageFill {
 public:
+    // The size of the image the next outlines are meant for, which they are
+    // clipped to; set before adding any. A new size drops what was added.
+    void set_size(QSize size);
+
     // Adds every closed subpath of `path`, mapped through `to_device`, with
     // curves flattened to within a small fraction of a pixel.
     void add_path(const QPainterPath& path, const QTransform& to_device = QTransform());
-
-    // Adds the closed polygon through `points`, in device pixels.
-    void add_polygon(std::span<const QPointF> points);
 
     // Paints what was added over `image` in `color` (premultiplied) with
     // source-over, and starts afresh. `image` is ARGB32_Premultiplied, of the
@@ -44,15 +45,8 @@ public:
     // which holds one premultiplied colour per column of the image.
     void paint(QImage& image, std::span<const QRgb> column_colors);
 
-    // Drops what was added without painting it.
-    void clear();
-
-    // The size of the image the next outlines are meant for, which they are
-    // clipped to; set before adding any. A new size drops what was added.
-    void set_size(QSize size);
-    QSize size() const { return {_width, _height}; }
-
 private:
+    void _clear();
     void _line(QPointF a, QPointF b);
     void _line_inside(QPointF a, QPointF b);
     template <typename ColorAt> void _paint(QImage& image, ColorAt color_at);
