@@ -1,9 +1,9 @@
 // Timings of the display on the offscreen platform: one tick of a meter shown
-// on the card, the repaint it asks for included, and one pitch block applied
-// to a shown window, its repaints included. Qt may split a large fill across
-// threads of its own, so the times are wall time, with the CPU time of the
-// whole process beside them. Each is repeated; the median of the repetitions
-// is the figure to quote.
+// on the card, the repaint it asks for included, one block shown by the
+// strip, and one pitch block applied to a shown window, its repaints
+// included; the blocks are clean ones and those a broken device sends. Qt may split a large fill
+// across threads of its own, so the times are wall time, with the CPU time of the whole process
+// beside them. Each is repeated; the median of the repetitions is the figure to quote.
 
 #include "audio/audio_block.h"
 #include "audio/capture_format.h"
@@ -146,7 +146,8 @@ void BM_WaveformBlock(benchmark::State& state) {
 }
 
 // The read-out of one block and the repaints it asks for: labels, meter goal,
-// string buttons and waveform, in a window shown at its opening size.
+// string buttons and waveform, in a window shown at its opening size; the
+// blocks are clean A2s (0), or have NaNs in them (1), or are noise at ±50 (2).
 void BM_PitchBlockOnWindow(benchmark::State& state) {
     ensure_application();
     const PortAudioSession portaudio;
@@ -154,7 +155,11 @@ void BM_PitchBlockOnWindow(benchmark::State& state) {
     window.show();
     QApplication::processEvents();
     // Two slightly different A2s, so that texts, needle and line change each block.
-    const AudioBlock blocks[2] = {guitar_block(110.3, 0.0), guitar_block(109.6, 1.0)};
+    const int kind = static_cast<int>(state.range(0));
+    const AudioBlock blocks[2] = {
+        kind == 0 ? guitar_block(110.3, 0.0) : broken_block(kind == 1, 1),
+        kind == 0 ? guitar_block(109.6, 1.0) : broken_block(kind == 1, 2),
+    };
     const double freqs[2] = {110.3, 109.6};
     int i = 0;
     for (auto _ : state) {
@@ -188,6 +193,9 @@ BENCHMARK(BM_WaveformBlock)
     ->Repetitions(REPS)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_PitchBlockOnWindow)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMicrosecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
