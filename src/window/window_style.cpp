@@ -26,7 +26,7 @@ QString window_sheet() {
 
 QString card_sheet() {
     return QStringLiteral("QFrame { background: %1; border: 1px solid %2; border-radius: 20px; }")
-        .arg(hex(C_SURFACE), hex(C_BORDER));
+        .arg(hex(CARD_BACKGROUND), hex(C_BORDER));
 }
 
 QString start_button_sheet() {

@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextDocument>
+#include <QTimer>
+#include <QTimerEvent>
 #include <QtTest>
 
 #include <algorithm>
@@ -260,9 +262,10 @@ void TestTunerWindow::shown_pixels_follow_resizes() {
     const auto tune = [&wave](TunerWindow& w) {
         w._on_pitch(freq_at_cents(110.0, -12), wave);
         // The needle comes to rest, so that its timer repaints the same pixels.
-        auto* meter = w.findChild<MeterWidget*>("meter");
+        auto* timer = w.findChild<MeterWidget*>("meter")->findChild<QTimer*>();
         for (int i = 0; i < 400; ++i) {
-            meter->_animate();
+            QTimerEvent tick(timer->timerId());
+            QCoreApplication::sendEvent(timer, &tick);
         }
     };
     // The new size and the repaint it asks for both come through the event queue.
