@@ -44,6 +44,8 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct Geometry;
@@ -62,6 +64,7 @@ private:
     bool _active = false;
     QTimer* _timer = nullptr;
     QColor _background = C_SURFACE;
+    bool _focus_ring = false;
 
     // The background with the scale drawn over it, for the size and pixel ratio
     // it was drawn at: the needle moves over it 62 times a second.

@@ -1,5 +1,6 @@
 #include "widgets/string_button.h"
 
+#include "widgets/keyboard_focus.h"
 #include "widgets/palette.h"
 #include "widgets/pixel_grid.h"
 
@@ -46,6 +47,25 @@ void StringButton::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     begin_opaque_paint(painter, *this, _background);
     painter.drawImage(QPointF(0, 0), _face(look));
+    if (_focus_ring && hasFocus()) {
+        // Just outside the outline, in the light of START's ring.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(C_TEXT, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(1, 1, 54, 54));
+    }
+}
+
+void StringButton::focusInEvent(QFocusEvent* event) {
+    _focus_ring = ring_after(*event, _focus_ring);
+    update();
+    QPushButton::focusInEvent(event);
+}
+
+void StringButton::focusOutEvent(QFocusEvent* event) {
+    _focus_ring = ring_after(*event, _focus_ring);
+    update();
+    QPushButton::focusOutEvent(event);
 }
 
 const QImage& StringButton::_face(Look look) {

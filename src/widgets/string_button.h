@@ -32,6 +32,8 @@ public:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     enum Look { NORMAL, HOVERED, CHECKED };
@@ -39,6 +41,7 @@ private:
     const QImage& _face(Look look);
 
     QColor _background = C_SURFACE;
+    bool _focus_ring = false;
     // Each look drawn over the background, for the size and pixel ratio it was
     // drawn at: the window repaints every button on every block.
     std::array<QImage, 3> _faces;
