@@ -7,11 +7,12 @@
 
 #include "audio/audio_block.h"
 #include "audio/capture_format.h"
+#include "audio/capture_session.h"
 #include "audio/portaudio_session.h"
 #include "widgets/meter_widget.h"
 #include "widgets/waveform_widget.h"
 #include "window/tuner_window.h"
-#include "window/window_style.h"
+#include "window/window_sheets.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -127,9 +128,10 @@ void BM_PitchBlockOnWindow(benchmark::State& state) {
     // Two slightly different A2s, so that texts, needle and line change each block.
     const AudioBlock blocks[2] = {guitar_block(110.3, 0.0), guitar_block(109.6, 1.0)};
     const double freqs[2] = {110.3, 109.6};
+    auto* capture = window.findChild<CaptureSession*>(QStringLiteral("capture"));
     int i = 0;
     for (auto _ : state) {
-        window._on_pitch(freqs[i % 2], blocks[i % 2]);
+        emit capture->pitch_detected(freqs[i % 2], blocks[i % 2]);
         QApplication::processEvents();
         ++i;
     }
