@@ -187,11 +187,12 @@ void TestTunerWindowAudio::play(const QString& path) {
 
 void TestTunerWindowAudio::watch(TunerWindow& w, std::vector<Reading>& out) {
     // Called after the window's own slot, so it sees what that result did.
-    connect(capture_of(w), &CaptureSession::pitch_detected, &w, [this, &w, &out](double, AudioBlock) {
-        out.push_back({label(w, "note_lbl")->text(), label(w, "octave_lbl")->text(),
-                       label(w, "cents_lbl")->text(), label(w, "badge")->text(),
-                       w.findChild<StringButton*>("string_btn_1")->isChecked()});
-    });
+    connect(capture_of(w), &CaptureSession::pitch_detected, &w,
+            [this, &w, &out](double, AudioBlock) {
+                out.push_back({label(w, "note_lbl")->text(), label(w, "octave_lbl")->text(),
+                               label(w, "cents_lbl")->text(), label(w, "badge")->text(),
+                               w.findChild<StringButton*>("string_btn_1")->isChecked()});
+            });
 }
 
 void TestTunerWindowAudio::device_list_carries_real_indices() {

@@ -27,6 +27,8 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include <portaudio.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -68,6 +70,7 @@ private slots:
     void lock_rules();
     void silence_keeps_live_waveform();
     void worker_failure_returns_to_start();
+    void no_server_names_the_server();
     void untrusted_error_text_is_plain();
     void every_fault_sentence_fits();
     void accessible_names_and_readings();
@@ -500,6 +503,23 @@ void TestTunerWindow::worker_failure_returns_to_start() {
     QTRY_COMPARE_WITH_TIMEOUT(start->text(), QStringLiteral("🎸  START — Włącz Gitarę"), 3000);
 }
 
+// With no sound server at all (the tests run without one) PortAudio has no
+// default input, and START names the server as what is missing.
+void TestTunerWindow::no_server_names_the_server() {
+    const PortAudioSession pa;
+    QVERIFY(pa.ok());
+    if (Pa_GetDefaultInputDevice() != paNoDevice) {
+        QSKIP("this machine has a default input device");
+    }
+    auto* combo = _w->findChild<QComboBox*>("device_combo");
+    QCOMPARE(combo->currentIndex(), 0); // the default input
+    QTest::mouseClick(_w->findChild<QPushButton*>("start_btn"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        label("status_lbl")->text(),
+        QStringLiteral("❌ Błąd audio: brak serwera dźwięku – uruchom go i znów Tonkelo"), 5000);
+    QVERIFY(!capture()->is_capturing());
+}
+
 void TestTunerWindow::untrusted_error_text_is_plain() {
     QCOMPARE(label("status_lbl")->textFormat(), Qt::PlainText);
     // The tool tip shows the audio library's words as they are, not as markup.
@@ -515,10 +535,10 @@ void TestTunerWindow::untrusted_error_text_is_plain() {
 // accessible description add the audio library's own words.
 void TestTunerWindow::every_fault_sentence_fits() {
     QLabel* status = label("status_lbl");
-    const QList<AudioFault> faults{AudioFault::no_input,    AudioFault::device_busy,
-                                   AudioFault::bad_format,  AudioFault::server_silent,
-                                   AudioFault::server_lost, AudioFault::interrupted,
-                                   AudioFault::runaway,     AudioFault::other};
+    const QList<AudioFault> faults{
+        AudioFault::no_input,    AudioFault::no_server,     AudioFault::device_busy,
+        AudioFault::bad_format,  AudioFault::server_silent, AudioFault::server_lost,
+        AudioFault::interrupted, AudioFault::runaway,       AudioFault::other};
     const QString detail = QStringLiteral("Unanticipated host error: snd_pcm_open -19");
     for (const int width : {540, _w->minimumWidth()}) {
         _w->resize(width, _w->height());
