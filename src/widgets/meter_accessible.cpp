@@ -20,6 +20,8 @@ QAccessibleInterface* meter_factory(const QString& class_name, QObject* object) 
 
 } // namespace
 
+// A dial, for want of a gauge among Qt's roles: AT-SPI knows it, and a screen
+// reader says its value as a number, not as a share of the range.
 MeterAccessible::MeterAccessible(MeterWidget* meter)
     : QAccessibleWidget(meter, QAccessible::Dial) {}
 

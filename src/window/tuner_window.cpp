@@ -499,7 +499,7 @@ void TunerWindow::_speak() {
 bool TunerWindow::eventFilter(QObject* watched, QEvent* event) {
     // Focus on the meter reads what it shows now, cents included, which may
     // have moved since the note or the verdict last changed.
-    if (watched == _meter && event->type() == QEvent::FocusIn && _reading.meter != _spoken.meter) {
+    if (watched == _meter && event->type() == QEvent::FocusIn && _reading != _spoken) {
         _speak();
     }
     return QMainWindow::eventFilter(watched, event);

@@ -57,6 +57,8 @@ private:
         QString octave;
         QString cents;
         QString badge;
+
+        bool operator==(const Spoken&) const = default;
     };
 
     void _init_ui(const DeviceScan& devices);
