@@ -84,14 +84,29 @@ void set_description(QWidget* widget, const QString& text) {
 
 // The note's box, wide enough for the ink of what it shows: the letter
 // spacing draws the glyphs closer than their advance says, so the size Qt
-// gives the label from the advance would cut a heavy letter's edge.
+// gives the label from the advance would cut a heavy letter's edge. The box
+// has the card's rounded corners, which reach in where the ink's top or foot
+// comes near them, as in the compact form's trimmed box.
 void fit_note_box(QLabel* label) {
     const QFontMetricsF metrics(label->font());
     const QString& text = label->text();
     const QRectF ink = metrics.tightBoundingRect(text);
     const qreal centre = metrics.horizontalAdvance(text) / 2.0;
     const qreal half = std::max(centre - ink.left(), ink.right() - centre);
-    label->setMinimumWidth(static_cast<int>(std::ceil(2.0 * half)) +
+
+    // QLabel centres its line box in its height.
+    const qreal height = label->maximumHeight() < QWIDGETSIZE_MAX ? label->maximumHeight()
+                                                                  : label->sizeHint().height();
+    const qreal baseline = (height - metrics.height()) / 2.0 + metrics.ascent();
+    const qreal above = baseline + ink.top();
+    const qreal below = height - (baseline + ink.bottom());
+    const auto corner_inset = [](qreal from_edge) {
+        const qreal r = style::CARD_RADIUS;
+        const qreal d = std::clamp(r - from_edge, 0.0, r);
+        return r - std::sqrt(r * r - d * d);
+    };
+    const qreal corner = std::max(corner_inset(above), corner_inset(below));
+    label->setMinimumWidth(static_cast<int>(std::ceil(2.0 * (half + corner))) +
                            2 * (label->frameWidth() + NOTE_INK_ROOM));
 }
 
@@ -266,12 +281,12 @@ void TunerWindow::_init_ui(const DeviceScan& devices) {
 void TunerWindow::_fit_to_screen() {
     // The sheets' font sizes decide the labels' heights.
     ensurePolished();
-    fit_note_box(_note_lbl);
     const int room = screen()->availableGeometry().height() - FRAME_ALLOWANCE;
     const bool compact = minimumSizeHint().height() > room;
     if (compact) {
         _apply_form(COMPACT_LAYOUT);
     }
+    fit_note_box(_note_lbl);
     // What the layout needs, not a constant, so that another font or scale
     // still fits; a window smaller than that would squeeze its rows together.
     const QSize needed = minimumSizeHint();

@@ -22,8 +22,9 @@ QString window_sheet() {
 }
 
 QString card_sheet() {
-    return QStringLiteral("QFrame { background: %1; border: 1px solid %2; border-radius: 20px; }")
-        .arg(hex(C_SURFACE), hex(C_BORDER));
+    return QStringLiteral("QFrame { background: %1; border: 1px solid %2; border-radius: %3px; }")
+        .arg(hex(C_SURFACE), hex(C_BORDER))
+        .arg(CARD_RADIUS);
 }
 
 QString start_button_sheet() {

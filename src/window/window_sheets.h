@@ -7,6 +7,9 @@
 // whole sheet replaced with one of these.
 namespace tonkelo::style {
 
+// The card's corner radius in pixels, which its labels take on too.
+inline constexpr int CARD_RADIUS = 20;
+
 QString window_sheet();
 QString card_sheet();
 QString start_button_sheet();

@@ -12,6 +12,7 @@
 #include "window/fault_text.h"
 #include "window/readout_text.h"
 #include "window/tuner_window.h"
+#include "window/window_sheets.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextDocument>
@@ -836,9 +838,14 @@ void TestTunerWindow::note_ink_stays_in_its_box() {
         QCoreApplication::processEvents();
         const QImage shown = note->grab().toImage();
         const qreal ratio = shown.devicePixelRatio();
-        // The border and one clear device pixel inside it.
-        const int clear = static_cast<int>(std::ceil(note->frameWidth() * ratio)) + 1;
+        // Inside the box's rounded border, with one clear device pixel.
+        const qreal clear = note->frameWidth() * ratio + 1.0;
+        QPainterPath inside;
+        inside.addRoundedRect(QRectF(shown.rect()).adjusted(clear, clear, -clear, -clear),
+                              style::CARD_RADIUS * ratio - clear,
+                              style::CARD_RADIUS * ratio - clear);
         QRect ink;
+        int out = 0;
         for (int y = 0; y < shown.height(); ++y) {
             for (int x = 0; x < shown.width(); ++x) {
                 const QColor px = shown.pixelColor(x, y);
@@ -847,14 +854,15 @@ void TestTunerWindow::note_ink_stays_in_its_box() {
                                           std::abs(px.blue() - C_SURFACE.blue())});
                 if (off > 40) {
                     ink |= QRect(x, y, 1, 1);
+                    out += !inside.contains(QPointF(x + 0.5, y + 0.5));
                 }
             }
         }
-        if (ink.isEmpty() || ink.left() < clear || ink.top() < clear ||
-            ink.right() >= shown.width() - clear || ink.bottom() >= shown.height() - clear) {
-            faults << QStringLiteral("%1 at %2 Hz: ink %3,%4 to %5,%6 in %7x%8")
+        if (ink.isEmpty() || out > 0) {
+            faults << QStringLiteral("%1 at %2 Hz: %3 ink pixels out, ink %4,%5 to %6,%7 in %8x%9")
                           .arg(c.name)
                           .arg(c.freq, 0, 'f', 1)
+                          .arg(out)
                           .arg(ink.left())
                           .arg(ink.top())
                           .arg(ink.right())
