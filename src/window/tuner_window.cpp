@@ -75,7 +75,7 @@ QLabel* make_label(const QString& text, const QString& sheet, const char* name) 
     return label;
 }
 
-// Each change is told to assistive technology.
+// Told to assistive technology only when it changes.
 void set_description(QWidget* widget, const QString& text) {
     if (widget->accessibleDescription() != text) {
         widget->setAccessibleDescription(text);
@@ -273,8 +273,7 @@ void TunerWindow::_init_ui(const DeviceScan& devices) {
     setTabOrder(_string_btns.last(), _meter);
     setTabOrder(_meter, _start_btn);
 
-    _reading = {QString(), text::A11Y_METER_WAITING, text::NOTE_WAITING, text::FREQ_WAITING,
-                QString(), text::CENTS_WAITING,      text::BADGE_WAITING};
+    _reading = _waiting_reading();
     _spoken = _reading;
 }
 
@@ -434,8 +433,7 @@ void TunerWindow::_on_silence(const AudioBlock& wave) {
 }
 
 void TunerWindow::_reset_display(bool keep_wave) {
-    _reading = {QString(), text::A11Y_METER_WAITING, text::NOTE_WAITING, text::FREQ_WAITING,
-                QString(), text::CENTS_WAITING,      text::BADGE_WAITING};
+    _reading = _waiting_reading();
     if (_note_lbl->text() != text::NOTE_WAITING) {
         _note_lbl->setText(text::NOTE_WAITING);
         fit_note_box(_note_lbl);
@@ -479,6 +477,11 @@ void TunerWindow::_on_string_click(int idx) {
     for (StringButton* button : _string_btns) {
         button->update();
     }
+}
+
+TunerWindow::Spoken TunerWindow::_waiting_reading() {
+    return {QString(), text::A11Y_METER_WAITING, text::NOTE_WAITING, text::FREQ_WAITING,
+            QString(), text::CENTS_WAITING,      text::BADGE_WAITING};
 }
 
 void TunerWindow::_offer_reading() {

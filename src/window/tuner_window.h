@@ -81,6 +81,7 @@ private:
     // new and the last telling is SPEAK_INTERVAL_MS old, else when it is.
     void _offer_reading();
     void _speak();
+    static Spoken _waiting_reading();
 
     CaptureSession* _capture = nullptr;
     int _locked_string = -1;
