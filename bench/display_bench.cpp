@@ -7,11 +7,12 @@
 
 #include "audio/audio_block.h"
 #include "audio/capture_format.h"
+#include "audio/capture_session.h"
 #include "audio/portaudio_session.h"
 #include "widgets/meter_widget.h"
 #include "widgets/waveform_widget.h"
 #include "window/tuner_window.h"
-#include "window/window_style.h"
+#include "window/window_sheets.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -161,9 +162,10 @@ void BM_PitchBlockOnWindow(benchmark::State& state) {
         kind == 0 ? guitar_block(109.6, 1.0) : broken_block(kind == 1, 2),
     };
     const double freqs[2] = {110.3, 109.6};
+    auto* capture = window.findChild<CaptureSession*>(QStringLiteral("capture"));
     int i = 0;
     for (auto _ : state) {
-        window._on_pitch(freqs[i % 2], blocks[i % 2]);
+        emit capture->pitch_detected(freqs[i % 2], blocks[i % 2]);
         QApplication::processEvents();
         ++i;
     }

@@ -1,6 +1,7 @@
 #include "app/start_notice.h"
 
-#include "window/window_style.h"
+#include "window/window_sheets.h"
+#include "window/window_texts.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -14,7 +15,7 @@ namespace tonkelo {
 StartNotice::StartNotice(QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("start_notice"));
-    setWindowTitle(style::WINDOW_TITLE);
+    setWindowTitle(text::WINDOW_TITLE);
     setAccessibleName(QStringLiteral("Tonkelo czeka na serwer dźwięku"));
     // Its going away must never count as the program's last window closing.
     setAttribute(Qt::WA_QuitOnClose, false);

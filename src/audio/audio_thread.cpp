@@ -84,9 +84,9 @@ void AudioThread::_capture() {
     }
     const PaDeviceIndex device = _device ? *_device : Pa_GetDefaultInputDevice();
     if (device < 0 || device >= count) {
-        emit failed(AudioFault::no_input, _device
-                                              ? QString::fromUtf8(Pa_GetErrorText(paInvalidDevice))
-                                              : QStringLiteral("no default input device"));
+        emit failed(fault_for_missing_device(!_device),
+                    _device ? QString::fromUtf8(Pa_GetErrorText(paInvalidDevice))
+                            : QStringLiteral("no default input device"));
         return;
     }
     const PaDeviceInfo* info = Pa_GetDeviceInfo(device);

@@ -1,5 +1,7 @@
 #include "widgets/meter_widget.h"
 
+#include "widgets/keyboard_focus.h"
+#include "widgets/meter_accessible.h"
 #include "widgets/palette.h"
 #include "widgets/pixel_grid.h"
 
@@ -98,6 +100,9 @@ MeterWidget::MeterWidget(QWidget* parent)
     : QWidget(parent)
     , _timer(new QTimer(this)) {
     setMinimumSize(380, 200);
+    // A Tab stop, so that a screen reader can be pointed at the reading.
+    setFocusPolicy(Qt::TabFocus);
+    MeterAccessible::install();
     // It covers all its pixels, so a repaint leaves the card beneath alone.
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(_timer, &QTimer::timeout, this, &MeterWidget::_animate);
@@ -302,6 +307,24 @@ void MeterWidget::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     begin_opaque_paint(painter, *this, CARD_BACKGROUND);
     painter.drawImage(QPointF(0, 0), _frame(g));
+    if (_focus_ring && hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(C_PRIMARY_L, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    }
+}
+
+void MeterWidget::focusInEvent(QFocusEvent* event) {
+    _focus_ring = ring_after(*event, _focus_ring);
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void MeterWidget::focusOutEvent(QFocusEvent* event) {
+    _focus_ring = ring_after(*event, _focus_ring);
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 } // namespace tonkelo

@@ -34,6 +34,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private slots:
     // One easing step, on each tick of the meter's own timer.
@@ -57,6 +59,7 @@ private:
     double _target = 0.0;
     bool _active = false;
     QTimer* _timer = nullptr;
+    bool _focus_ring = false;
 
     // The background with the scale drawn over it, for the size and pixel ratio
     // it was drawn at: the needle moves over it 62 times a second.

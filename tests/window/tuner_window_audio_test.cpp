@@ -36,6 +36,11 @@ using namespace tonkelo;
 
 namespace {
 
+// The window shows what its capture session, its child of that name, reports.
+CaptureSession* capture_of(TunerWindow& w) {
+    return w.findChild<CaptureSession*>(QStringLiteral("capture"));
+}
+
 // The read-out as it stood right after one result reached the window.
 struct Reading {
     QString note, octave, cents, badge;
@@ -128,8 +133,8 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         choose_capture_device(w);
         click_start(w);
-        QVERIFY(w.capture()->is_capturing());
-        QSignalSpy silence(w.capture(), &CaptureSession::silence);
+        QVERIFY(capture_of(w)->is_capturing());
+        QSignalSpy silence(capture_of(w), &CaptureSession::silence);
         QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 15000);
     }
     // Waits until the window has taken a few silent blocks captured from now
@@ -139,7 +144,7 @@ private:
         // Receives the queued calls; its end drops any still queued, also when
         // the wait below fails and returns early.
         QObject counter;
-        connect(w.capture(), &CaptureSession::silence, &counter,
+        connect(capture_of(w), &CaptureSession::silence, &counter,
                 [&taken](const AudioBlock&) { ++taken; });
         QTRY_VERIFY2_WITH_TIMEOUT(taken >= 3,
                                   qPrintable(w.findChild<QLabel*>("status_lbl")->text()), 10000);
@@ -182,11 +187,12 @@ void TestTunerWindowAudio::play(const QString& path) {
 
 void TestTunerWindowAudio::watch(TunerWindow& w, std::vector<Reading>& out) {
     // Called after the window's own slot, so it sees what that result did.
-    connect(w.capture(), &CaptureSession::pitch_detected, &w, [this, &w, &out](double, AudioBlock) {
-        out.push_back({label(w, "note_lbl")->text(), label(w, "octave_lbl")->text(),
-                       label(w, "cents_lbl")->text(), label(w, "badge")->text(),
-                       w.findChild<StringButton*>("string_btn_1")->isChecked()});
-    });
+    connect(capture_of(w), &CaptureSession::pitch_detected, &w,
+            [this, &w, &out](double, AudioBlock) {
+                out.push_back({label(w, "note_lbl")->text(), label(w, "octave_lbl")->text(),
+                               label(w, "cents_lbl")->text(), label(w, "badge")->text(),
+                               w.findChild<StringButton*>("string_btn_1")->isChecked()});
+            });
 }
 
 void TestTunerWindowAudio::device_list_carries_real_indices() {
@@ -222,7 +228,7 @@ void TestTunerWindowAudio::tunes_a_guitar_then_stops() {
     QVERIFY2(expected < -5 && expected >= -15, qPrintable(QString::number(expected)));
 
     click_start(w);
-    QVERIFY(w.capture()->is_capturing());
+    QVERIFY(capture_of(w)->is_capturing());
     QCOMPARE(label(w, "status_lbl")->text(),
              QStringLiteral("Wykrywanie gitary aktywne... Uderz w strunę! 🎸"));
     std::vector<Reading> readings;
@@ -291,10 +297,10 @@ void TestTunerWindowAudio::tunes_a_guitar_then_stops() {
     // 4. STOP, with a result of the stopped worker still in the queue.
     play(tuned_path);
     QTRY_COMPARE_WITH_TIMEOUT(label(w, "note_lbl")->text(), QStringLiteral("A"), 5000);
-    AudioThread* worker = w.capture()->worker();
+    AudioThread* worker = capture_of(w)->worker();
     std::thread([worker] { emit worker->pitch_detected(110.0, AudioBlock(2048, 0.1f)); }).join();
     click_start(w);
-    QVERIFY(!w.capture()->is_capturing());
+    QVERIFY(!capture_of(w)->is_capturing());
     QCOMPARE(label(w, "status_lbl")->text(), QStringLiteral("Gitara wyłączona"));
     QCOMPARE(w.findChild<QPushButton*>("start_btn")->text(),
              QStringLiteral("🎸  START — Włącz Gitarę"));
@@ -313,7 +319,7 @@ void TestTunerWindowAudio::closing_while_capturing_finishes_the_worker() {
         return;
     }
     // Destroyed once its run is over, which a close waits for.
-    const QPointer<AudioThread> worker = w.capture()->worker();
+    const QPointer<AudioThread> worker = capture_of(w)->worker();
     QVERIFY(w.close());
     QVERIFY(!w.isVisible());
     QVERIFY(!worker || worker->isFinished());
@@ -325,7 +331,7 @@ void TestTunerWindowAudio::stalled_server_is_reported() {
     if (QTest::currentTestFailed()) {
         return;
     }
-    QPointer<AudioThread> worker = w.capture()->worker();
+    QPointer<AudioThread> worker = capture_of(w)->worker();
     QElapsedTimer clock;
     test::ServerStall stall;
     clock.start();
@@ -340,7 +346,7 @@ void TestTunerWindowAudio::stalled_server_is_reported() {
                 ->text()
                 .startsWith("❌ Błąd audio: " + fault_text(AudioFault::server_silent, QString())));
     QCOMPARE(label(w, "note_lbl")->text(), QStringLiteral("—"));
-    QVERIFY(!w.capture()->is_capturing());
+    QVERIFY(!capture_of(w)->is_capturing());
 
     // The worker, let go if it hangs in closing its stream, goes once the
     // server answers.
@@ -357,7 +363,7 @@ void TestTunerWindowAudio::stop_and_restart_on_a_stalled_server() {
     if (QTest::currentTestFailed()) {
         return;
     }
-    QPointer<AudioThread> stopped = w.capture()->worker();
+    QPointer<AudioThread> stopped = capture_of(w)->worker();
     test::ServerStall stall;
     QVERIFY(stall.stopped());
 
@@ -367,17 +373,17 @@ void TestTunerWindowAudio::stop_and_restart_on_a_stalled_server() {
     const qint64 stop_took = clock.elapsed();
     qInfo("STOP returned after %lld ms on a stalled server", stop_took);
     QVERIFY2(stop_took < 2000, qPrintable(QString::number(stop_took)));
-    QVERIFY(!w.capture()->is_capturing());
+    QVERIFY(!capture_of(w)->is_capturing());
     QCOMPARE(label(w, "status_lbl")->text(), QStringLiteral("Gitara wyłączona"));
 
     stall.resume();
     QTRY_VERIFY_WITH_TIMEOUT(stopped.isNull(), 10000);
     click_start(w);
-    QVERIFY(w.capture()->is_capturing());
-    QSignalSpy silence(w.capture(), &CaptureSession::silence);
+    QVERIFY(capture_of(w)->is_capturing());
+    QSignalSpy silence(capture_of(w), &CaptureSession::silence);
     QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 10000);
     click_start(w);
-    QVERIFY(!w.capture()->is_capturing());
+    QVERIFY(!capture_of(w)->is_capturing());
     // A stop waits a bounded time; a worker slow to close on a busy machine is
     // let go and must still leave PortAudio by itself.
     QTRY_VERIFY_WITH_TIMEOUT(!CaptureSession::workers_in_portaudio(), 10000);
@@ -389,7 +395,7 @@ void TestTunerWindowAudio::closing_on_a_stalled_server_is_prompt() {
     if (QTest::currentTestFailed()) {
         return;
     }
-    QPointer<AudioThread> worker = w->capture()->worker();
+    QPointer<AudioThread> worker = capture_of(*w)->worker();
     test::ServerStall stall;
     QVERIFY(stall.stopped());
     QElapsedTimer clock;
@@ -424,7 +430,7 @@ void TestTunerWindowAudio::start_on_a_stalled_server_gives_up() {
     QElapsedTimer clock;
     clock.start();
     click_start(w);
-    QPointer<AudioThread> worker = w.capture()->worker();
+    QPointer<AudioThread> worker = capture_of(w)->worker();
     QVERIFY(worker);
     auto* start = w.findChild<QPushButton*>("start_btn");
     QTRY_COMPARE_WITH_TIMEOUT(start->text(), QStringLiteral("🎸  START — Włącz Gitarę"), 10000);
@@ -432,15 +438,15 @@ void TestTunerWindowAudio::start_on_a_stalled_server_gives_up() {
     QVERIFY(label(w, "status_lbl")
                 ->text()
                 .startsWith("❌ Błąd audio: " + fault_text(AudioFault::server_silent, QString())));
-    QVERIFY(!w.capture()->is_capturing());
+    QVERIFY(!capture_of(w)->is_capturing());
 
     stall.resume();
     QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
     click_start(w);
-    QSignalSpy silence(w.capture(), &CaptureSession::silence);
+    QSignalSpy silence(capture_of(w), &CaptureSession::silence);
     QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 10000);
     click_start(w);
-    QVERIFY(!w.capture()->is_capturing());
+    QVERIFY(!capture_of(w)->is_capturing());
 }
 
 void TestTunerWindowAudio::server_death_offers_start_again() {
@@ -463,7 +469,7 @@ void TestTunerWindowAudio::server_death_offers_start_again() {
     QVERIFY(label(w, "status_lbl")
                 ->text()
                 .startsWith("❌ Błąd audio: " + fault_text(AudioFault::server_lost, QString())));
-    QVERIFY(!w.capture()->is_capturing());
+    QVERIFY(!capture_of(w)->is_capturing());
 }
 
 QTEST_MAIN(TestTunerWindowAudio)

@@ -3,6 +3,7 @@
 
 #include "app/splash_screen.h"
 #include "audio/capture_format.h"
+#include "audio/capture_session.h"
 #include "widgets/meter_widget.h"
 #include "widgets/palette.h"
 #include "widgets/string_button.h"
@@ -217,12 +218,16 @@ bool window_group(Snapshots& out) {
         }
     };
     shot(QStringLiteral("window_waiting"), [](TunerWindow&) {});
-    shot(QStringLiteral("window_in_tune"), [&](TunerWindow& w) { w._on_pitch(110.2, block); });
-    shot(QStringLiteral("window_too_low"), [&](TunerWindow& w) { w._on_pitch(109.4, block); });
-    shot(QStringLiteral("window_too_high"), [&](TunerWindow& w) { w._on_pitch(85.0, block); });
+    // A result as the window's capture session hands it on.
+    const auto play = [&](TunerWindow& w, double freq) {
+        emit w.findChild<CaptureSession*>(QStringLiteral("capture"))->pitch_detected(freq, block);
+    };
+    shot(QStringLiteral("window_in_tune"), [&](TunerWindow& w) { play(w, 110.2); });
+    shot(QStringLiteral("window_too_low"), [&](TunerWindow& w) { play(w, 109.4); });
+    shot(QStringLiteral("window_too_high"), [&](TunerWindow& w) { play(w, 85.0); });
     shot(QStringLiteral("window_locked"), [&](TunerWindow& w) {
-        w._on_string_click(0);
-        w._on_pitch(110.0, block);
+        w.findChild<StringButton*>(QStringLiteral("string_btn_0"))->click();
+        play(w, 110.0);
     });
     return ok;
 }

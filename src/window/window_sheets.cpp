@@ -1,9 +1,6 @@
-#include "window/window_style.h"
+#include "window/window_sheets.h"
 
-#include "pitch/tuning.h"
 #include "widgets/palette.h"
-
-#include <cstdlib>
 
 namespace tonkelo::style {
 
@@ -25,8 +22,9 @@ QString window_sheet() {
 }
 
 QString card_sheet() {
-    return QStringLiteral("QFrame { background: %1; border: 1px solid %2; border-radius: 20px; }")
-        .arg(hex(CARD_BACKGROUND), hex(C_BORDER));
+    return QStringLiteral("QFrame { background: %1; border: 1px solid %2; border-radius: %3px; }")
+        .arg(hex(CARD_BACKGROUND), hex(C_BORDER))
+        .arg(CARD_RADIUS);
 }
 
 QString start_button_sheet() {
@@ -100,58 +98,6 @@ QString caption_sheet() {
 QString lock_label_sheet(const QColor& color) {
     return QStringLiteral("color: %1; font-size: 11px; font-weight: 600; letter-spacing: 0.5px;")
         .arg(hex(color));
-}
-
-Verdict verdict_for(int cents) {
-    const int off = std::abs(cents);
-    if (off <= 5) {
-        return {C_GREEN, QStringLiteral("✓  NASTROJONA"), QStringLiteral("rgba(63,185,80,0.12)"),
-                QStringLiteral("nastrojona")};
-    }
-    if (off <= 15) {
-        return {C_YELLOW,
-                cents < 0 ? QStringLiteral("↑  ZA NISKO") : QStringLiteral("↓  ZA WYSOKO"),
-                QStringLiteral("rgba(210,153,34,0.12)"),
-                cents < 0 ? QStringLiteral("za nisko") : QStringLiteral("za wysoko")};
-    }
-    return {C_RED, cents < 0 ? QStringLiteral("↑↑  ZA NISKO") : QStringLiteral("↓↓  ZA WYSOKO"),
-            QStringLiteral("rgba(248,81,73,0.12)"),
-            cents < 0 ? QStringLiteral("za nisko") : QStringLiteral("za wysoko")};
-}
-
-QString freq_text(double freq) {
-    return QString::asprintf("%.1f Hz", freq);
-}
-
-QString cents_text(int cents) {
-    return QString::asprintf("%+d ¢", cents);
-}
-
-QString octave_text(int octave) {
-    return QStringLiteral("Oktawa %1").arg(octave);
-}
-
-QString lock_text(int string_index) {
-    const TuningRecord& row = STANDARD_TUNING.at(static_cast<std::size_t>(string_index));
-    return QStringLiteral("🔒 ZABLOKOWANO: Struna %1 (%2)")
-        .arg(row.string)
-        .arg(QString::fromUtf8(row.label));
-}
-
-QString string_button_name(int string_index) {
-    const TuningRecord& row = STANDARD_TUNING.at(static_cast<std::size_t>(string_index));
-    return QStringLiteral("Struna %1, %2").arg(row.string).arg(QString::fromUtf8(row.note));
-}
-
-QString meter_description(int cents) {
-    // Polish counts: 1 cent, 2-4 centy (but 12-14 centów), else centów.
-    const int n = std::abs(cents);
-    const bool few = n % 10 >= 2 && n % 10 <= 4 && (n % 100 < 12 || n % 100 > 14);
-    const QString unit = n == 1 ? QStringLiteral("cent")
-                         : few  ? QStringLiteral("centy")
-                                : QStringLiteral("centów");
-    return QStringLiteral("%1 %2, %3")
-        .arg(QString::asprintf("%+d", cents), unit, verdict_for(cents).words);
 }
 
 } // namespace tonkelo::style
