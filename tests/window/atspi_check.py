@@ -144,6 +144,7 @@ def follow(cents, timeout):
     said = re.compile(rf"^A, oktawa 2, {sign} (\d+) cent\w*, {verdict}$")
     end = time.monotonic() + timeout
     last = None
+    focused_once = False
     while time.monotonic() < end:
         pump(0.1)
         last = fresh(meter).queryValue().currentValue
@@ -151,6 +152,19 @@ def follow(cents, timeout):
         if match and abs(last - cents) <= 2 and abs(int(match[-1].group(1)) - abs(cents)) <= 2:
             print(f"value {last:+.0f}; heard: " + " | ".join(heard))
             return
+        if match and abs(last - cents) <= 2 and not focused_once:
+            # The note and verdict were told when they changed, with the cents
+            # of that moment (a loaded machine may deliver a first block that
+            # reads a little off); focusing the meter tells the cents of now.
+            focused_once = True
+            if fresh(meter).getState().contains(pyatspi.STATE_FOCUSED):
+                # Focus moves in only from elsewhere: the device list first.
+                for obj in walk(window):
+                    if obj.getRole() == pyatspi.ROLE_COMBO_BOX:
+                        obj.queryComponent().grabFocus()
+                        pump(0.2)
+                        break
+            meter.queryComponent().grabFocus()
     fail(f"the meter's value is {last} for a note played {cents:+d} cents off; heard: {heard}")
 
 
