@@ -4,7 +4,7 @@
 #include "app/start_wait.h"
 #include "app/startup.h"
 #include "app/termination_watch.h"
-#include "audio/capture_session.h"
+#include "audio/capture_limits.h"
 #include "audio/portaudio_session.h"
 #include "window/tuner_window.h"
 
@@ -14,6 +14,21 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+
+namespace {
+
+// The one way out. A thread still inside PortAudio is held by a sound server
+// that stopped answering, which may never resume, and neither PortAudio nor
+// Qt can be shut down under it: then the process ends here, at once.
+int leave(int status) {
+    if (!tonkelo::PortAudioSession::wait_until_unused(tonkelo::EXIT_WAIT_MS)) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     using namespace tonkelo;
@@ -33,10 +48,7 @@ int main(int argc, char* argv[]) {
     // there while the user is told so.
     AudioStart audio_start;
     if (!wait_for_start(audio_start, &termination)) {
-        // The start is still inside the sound server and cannot be joined or
-        // undone: leave without shutting anything down under it.
-        std::fflush(nullptr);
-        std::_Exit(0);
+        return leave(0);
     }
     AudioStartResult audio = audio_start.take_result();
 
@@ -63,7 +75,5 @@ int main(int argc, char* argv[]) {
         QCoreApplication::quit();
     });
 
-    const int status = app->exec();
-    CaptureSession::leave_if_stuck(status);
-    return status;
+    return leave(app->exec());
 }

@@ -1,9 +1,12 @@
 #include "audio/portaudio_session.h"
 
 #include "audio/audio_error.h"
-#include "audio/capture_session.h"
 
 #include <portaudio.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #if __has_include(<dlfcn.h>)
 #include <dlfcn.h>
@@ -54,8 +57,9 @@ private:
 
 // While it lives, ALSA and JACK, where PortAudio has loaded them, keep their
 // chatter to themselves: PortAudio's start probes every device and sound
-// server, and each probe that fails prints lines that mean nothing to a user.
-// Afterwards their real errors reach the terminal again.
+// server, each probe that fails prints lines that mean nothing to a user, and
+// so does every call on a stream whose server went away. Afterwards their
+// printers are as they were.
 class LibraryChatterQuiet {
 public:
     LibraryChatterQuiet()
@@ -84,12 +88,50 @@ struct LibraryChatterQuiet {};
 
 #endif
 
+struct Uses {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+};
+
+Uses& uses() {
+    static Uses shared;
+    return shared;
+}
+
 } // namespace
 
-PortAudioSession::PortAudioSession() {
+class PortAudioSession::ChatterQuiet : public LibraryChatterQuiet {};
+
+PortAudioSession::Use::Use() {
+    const std::lock_guard lock(uses().mutex);
+    ++uses().count;
+}
+
+PortAudioSession::Use::~Use() {
+    {
+        const std::lock_guard lock(uses().mutex);
+        --uses().count;
+    }
+    uses().ended.notify_all();
+}
+
+bool PortAudioSession::in_use() {
+    const std::lock_guard lock(uses().mutex);
+    return uses().count > 0;
+}
+
+bool PortAudioSession::wait_until_unused(int wait_ms) {
+    std::unique_lock lock(uses().mutex);
+    return uses().ended.wait_for(lock, std::chrono::milliseconds(wait_ms),
+                                 [] { return uses().count == 0; });
+}
+
+PortAudioSession::PortAudioSession()
+    : _quiet(std::make_unique<ChatterQuiet>()) {
     PaError err = paNoError;
     {
-        const LibraryChatterQuiet quiet;
+        const Use use;
         err = Pa_Initialize();
     }
     if (err != paNoError) {
@@ -100,7 +142,7 @@ PortAudioSession::PortAudioSession() {
 PortAudioSession::~PortAudioSession() {
     // Terminating under a worker stuck on a stalled server would hang too, or
     // pull the library out from under it; the process is ending anyway.
-    if (ok() && !CaptureSession::workers_in_portaudio()) {
+    if (ok() && !in_use()) {
         Pa_Terminate();
     }
 }

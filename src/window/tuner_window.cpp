@@ -99,11 +99,13 @@ QFrame* make_divider(const char* name) {
 
 TunerWindow::TunerWindow(const DeviceScan& devices, QWidget* parent)
     : QMainWindow(parent)
-    , _capture(new CaptureSession(this)) {
+    , _capture(new CaptureSession(
+          {[this](double freq, const AudioBlock& block) { _on_pitch(freq, block); },
+           [this](const AudioBlock& block) { _on_silence(block); }},
+          this)) {
     _capture->setObjectName("capture");
-    connect(_capture, &CaptureSession::pitch_detected, this, &TunerWindow::_on_pitch);
-    connect(_capture, &CaptureSession::silence, this, &TunerWindow::_on_silence);
     connect(_capture, &CaptureSession::failed, this, &TunerWindow::_on_capture_failed);
+    connect(_capture, &CaptureSession::server_answered, this, &TunerWindow::_on_server_answered);
     setWindowTitle(style::WINDOW_TITLE);
     setMinimumSize(NOMINAL_MINIMUM);
     resize(NOMINAL_SIZE);
@@ -321,6 +323,14 @@ void TunerWindow::_on_capture_failed(AudioFault fault, const QString& detail) {
     _reset_display(false);
 }
 
+void TunerWindow::_on_server_answered() {
+    // Only the stall's sentence is out of date; any other stays true.
+    if (_status_lbl->text() ==
+        style::STATUS_ERROR_PREFIX + fault_sentence(AudioFault::server_silent)) {
+        _show_stopped_controls(style::STATUS_WAITING);
+    }
+}
+
 void TunerWindow::_show_stopped_controls(const QString& status, const QString& detail) {
     _start_btn->setText(style::START_TEXT);
     set_sheet(_status_dot, style::status_dot_sheet(C_BORDER));
@@ -419,7 +429,7 @@ void TunerWindow::_on_string_click(int idx) {
 }
 
 void TunerWindow::closeEvent(QCloseEvent* event) {
-    // Bounded: a worker stuck on a stalled server is let go.
+    // Returns at once: a worker stuck on a stalled server ends on its own.
     _capture->stop();
     event->accept();
 }

@@ -57,6 +57,7 @@ private:
     void _apply_form(const style::LayoutForm& form);
     void _populate_devices(const DeviceScan& devices);
     void _on_capture_failed(tonkelo::AudioFault fault, const QString& detail);
+    void _on_server_answered();
     // `detail`, what the audio library said of a fault, goes into the status
     // line's tool tip and accessible description.
     void _show_stopped_controls(const QString& status, const QString& detail = {});

@@ -1,6 +1,7 @@
-// PortAudio's start prints none of ALSA's and JACK's chatter, while the
-// program's own messages and the libraries' later errors still reach the
-// terminal. Runs itself as a child, to read what the child printed.
+// While PortAudio is kept, from its start on, ALSA and JACK print none of
+// their chatter, while the program's own messages still reach the terminal;
+// once it has ended, their printers are back. Runs itself as a child, to read
+// what the child printed.
 #include "audio/portaudio_session.h"
 
 #include <QCoreApplication>
@@ -20,26 +21,36 @@ namespace {
 
 constexpr const char* CHILD = "--child";
 constexpr const char* STARTED = "tonkelo-test: PortAudio started";
+constexpr const char* ENDED = "tonkelo-test: PortAudio ended";
 
-// PortAudio starts as the program starts it; then ALSA is asked to open a
-// device it cannot, and JACK to reach a server that is not there.
+// ALSA is asked to open a device it cannot, and JACK to reach a server that
+// is not there.
+void provoke_library_errors() {
+    using PcmOpen = int (*)(void**, const char*, int, int);
+    if (auto open = reinterpret_cast<PcmOpen>(dlsym(RTLD_DEFAULT, "snd_pcm_open"))) {
+        void* pcm = nullptr;
+        std::fprintf(stderr, "open: %d\n", open(&pcm, "tonkelo_broken", 1, 0));
+    }
+    using ClientOpen = void* (*)(const char*, int, int*, ...);
+    if (auto open = reinterpret_cast<ClientOpen>(dlsym(RTLD_DEFAULT, "jack_client_open"))) {
+        int status = 0;
+        std::fprintf(stderr, "jack:\n");
+        open("tonkelo", 1 /* JackNoStartServer */, &status);
+    }
+    std::fflush(stderr);
+}
+
+// PortAudio starts as the program starts it, and the libraries fail while it
+// is kept and again after it has ended.
 int child_main() {
     {
         const PortAudioSession pa;
         std::fprintf(stderr, "%s\n", STARTED);
         std::fflush(stderr);
-        using PcmOpen = int (*)(void**, const char*, int, int);
-        if (auto open = reinterpret_cast<PcmOpen>(dlsym(RTLD_DEFAULT, "snd_pcm_open"))) {
-            void* pcm = nullptr;
-            std::fprintf(stderr, "open: %d\n", open(&pcm, "tonkelo_broken", 1, 0));
-        }
-        using ClientOpen = void* (*)(const char*, int, int*, ...);
-        if (auto open = reinterpret_cast<ClientOpen>(dlsym(RTLD_DEFAULT, "jack_client_open"))) {
-            int status = 0;
-            std::fprintf(stderr, "jack:\n");
-            open("tonkelo", 1 /* JackNoStartServer */, &status);
-        }
+        provoke_library_errors();
     }
+    std::fprintf(stderr, "%s\n", ENDED);
+    provoke_library_errors();
     std::fflush(nullptr);
     return 0;
 }
@@ -50,7 +61,7 @@ class TestQuietStart : public QObject {
     Q_OBJECT
 
 private slots:
-    void start_is_quiet_and_later_errors_are_not() {
+    void libraries_are_quiet_while_portaudio_is_kept() {
         // A device whose plugin is missing: every probe of it fails aloud.
         QTemporaryDir home;
         QVERIFY(home.isValid());
@@ -68,11 +79,17 @@ private slots:
         QCOMPARE(child.exitCode(), 0);
         const QString err = QString::fromLocal8Bit(child.readAllStandardError());
         const qsizetype started = err.indexOf(QLatin1String(STARTED));
-        QVERIFY2(started >= 0, qPrintable(err));
-        const QString during = err.left(started);
-        const QString after = err.mid(started);
-        QVERIFY2(during.trimmed().isEmpty(), qPrintable(during));
-        // Whatever is loaded still speaks up afterwards.
+        const qsizetype ended = err.indexOf(QLatin1String(ENDED));
+        QVERIFY2(started >= 0 && ended > started, qPrintable(err));
+        QVERIFY2(err.left(started).trimmed().isEmpty(), qPrintable(err));
+        // Only the program's own lines while PortAudio is kept.
+        for (const QString& line : err.mid(started, ended - started).split(u'\n')) {
+            QVERIFY2(line.isEmpty() || line == QLatin1String(STARTED) ||
+                         line.startsWith(QLatin1String("open: ")) || line == QLatin1String("jack:"),
+                     qPrintable(err));
+        }
+        // Whatever is loaded speaks up again afterwards.
+        const QString after = err.mid(ended);
         const qsizetype alsa = after.indexOf(QLatin1String("open: "));
         const qsizetype jack = after.indexOf(QLatin1String("jack:\n"));
         if (alsa >= 0) {

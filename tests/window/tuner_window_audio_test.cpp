@@ -100,7 +100,7 @@ private slots:
     void device_list_carries_real_indices();
     void server_death_offers_start_again();
     void tunes_a_guitar_then_stops();
-    void closing_while_capturing_finishes_the_worker();
+    void closing_while_capturing_ends_the_worker();
     void stalled_server_is_reported();
     void stop_and_restart_on_a_stalled_server();
     void closing_on_a_stalled_server_is_prompt();
@@ -129,8 +129,13 @@ private:
         choose_capture_device(w);
         click_start(w);
         QVERIFY(w.capture()->is_capturing());
-        QSignalSpy silence(w.capture(), &CaptureSession::silence);
+        QSignalSpy silence(current_worker(w), &AudioThread::silence);
         QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 15000);
+    }
+    // The session's current worker, whose results the window takes; its
+    // signals reach a test after the window.
+    static AudioThread* current_worker(TunerWindow& w) {
+        return w.capture()->findChild<AudioThread*>(QStringLiteral("worker"));
     }
     // Waits until the window has taken a few silent blocks captured from now
     // on: results arrive in order, so every earlier one has been shown.
@@ -139,7 +144,7 @@ private:
         // Receives the queued calls; its end drops any still queued, also when
         // the wait below fails and returns early.
         QObject counter;
-        connect(w.capture(), &CaptureSession::silence, &counter,
+        connect(current_worker(w), &AudioThread::silence, &counter,
                 [&taken](const AudioBlock&) { ++taken; });
         QTRY_VERIFY2_WITH_TIMEOUT(taken >= 3,
                                   qPrintable(w.findChild<QLabel*>("status_lbl")->text()), 10000);
@@ -182,11 +187,12 @@ void TestTunerWindowAudio::play(const QString& path) {
 
 void TestTunerWindowAudio::watch(TunerWindow& w, std::vector<Reading>& out) {
     // Called after the window's own slot, so it sees what that result did.
-    connect(w.capture(), &CaptureSession::pitch_detected, &w, [this, &w, &out](double, AudioBlock) {
-        out.push_back({label(w, "note_lbl")->text(), label(w, "octave_lbl")->text(),
-                       label(w, "cents_lbl")->text(), label(w, "badge")->text(),
-                       w.findChild<StringButton*>("string_btn_1")->isChecked()});
-    });
+    connect(current_worker(w), &AudioThread::pitch_detected, &w,
+            [this, &w, &out](double, AudioBlock) {
+                out.push_back({label(w, "note_lbl")->text(), label(w, "octave_lbl")->text(),
+                               label(w, "cents_lbl")->text(), label(w, "badge")->text(),
+                               w.findChild<StringButton*>("string_btn_1")->isChecked()});
+            });
 }
 
 void TestTunerWindowAudio::device_list_carries_real_indices() {
@@ -291,8 +297,8 @@ void TestTunerWindowAudio::tunes_a_guitar_then_stops() {
     // 4. STOP, with a result of the stopped worker still in the queue.
     play(tuned_path);
     QTRY_COMPARE_WITH_TIMEOUT(label(w, "note_lbl")->text(), QStringLiteral("A"), 5000);
-    AudioThread* worker = w.capture()->worker();
-    std::thread([worker] { emit worker->pitch_detected(110.0, AudioBlock(2048, 0.1f)); }).join();
+    AudioThread* current = current_worker(w);
+    std::thread([current] { emit current->pitch_detected(110.0, AudioBlock(2048, 0.1f)); }).join();
     click_start(w);
     QVERIFY(!w.capture()->is_capturing());
     QCOMPARE(label(w, "status_lbl")->text(), QStringLiteral("Gitara wyłączona"));
@@ -306,17 +312,18 @@ void TestTunerWindowAudio::tunes_a_guitar_then_stops() {
     _player->waitForFinished();
 }
 
-void TestTunerWindowAudio::closing_while_capturing_finishes_the_worker() {
+void TestTunerWindowAudio::closing_while_capturing_ends_the_worker() {
     TunerWindow w(scan_devices());
     start_on_silence(w);
     if (QTest::currentTestFailed()) {
         return;
     }
-    // Destroyed once its run is over, which a close waits for.
-    const QPointer<AudioThread> worker = w.capture()->worker();
+    // A close waits for nothing; the worker ends by itself and is destroyed.
+    const QPointer<AudioThread> worker = current_worker(w);
+    QVERIFY(worker);
     QVERIFY(w.close());
     QVERIFY(!w.isVisible());
-    QVERIFY(!worker || worker->isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 5000);
 }
 
 void TestTunerWindowAudio::stalled_server_is_reported() {
@@ -325,7 +332,7 @@ void TestTunerWindowAudio::stalled_server_is_reported() {
     if (QTest::currentTestFailed()) {
         return;
     }
-    QPointer<AudioThread> worker = w.capture()->worker();
+    QPointer<AudioThread> worker = current_worker(w);
     QElapsedTimer clock;
     test::ServerStall stall;
     clock.start();
@@ -348,7 +355,7 @@ void TestTunerWindowAudio::stalled_server_is_reported() {
     QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
     // A stop waits a bounded time; a worker slow to close on a busy machine is
     // let go and must still leave PortAudio by itself.
-    QTRY_VERIFY_WITH_TIMEOUT(!CaptureSession::workers_in_portaudio(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!PortAudioSession::in_use(), 10000);
 }
 
 void TestTunerWindowAudio::stop_and_restart_on_a_stalled_server() {
@@ -357,7 +364,7 @@ void TestTunerWindowAudio::stop_and_restart_on_a_stalled_server() {
     if (QTest::currentTestFailed()) {
         return;
     }
-    QPointer<AudioThread> stopped = w.capture()->worker();
+    QPointer<AudioThread> stopped = current_worker(w);
     test::ServerStall stall;
     QVERIFY(stall.stopped());
 
@@ -374,13 +381,13 @@ void TestTunerWindowAudio::stop_and_restart_on_a_stalled_server() {
     QTRY_VERIFY_WITH_TIMEOUT(stopped.isNull(), 10000);
     click_start(w);
     QVERIFY(w.capture()->is_capturing());
-    QSignalSpy silence(w.capture(), &CaptureSession::silence);
+    QSignalSpy silence(current_worker(w), &AudioThread::silence);
     QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 10000);
     click_start(w);
     QVERIFY(!w.capture()->is_capturing());
     // A stop waits a bounded time; a worker slow to close on a busy machine is
     // let go and must still leave PortAudio by itself.
-    QTRY_VERIFY_WITH_TIMEOUT(!CaptureSession::workers_in_portaudio(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!PortAudioSession::in_use(), 10000);
 }
 
 void TestTunerWindowAudio::closing_on_a_stalled_server_is_prompt() {
@@ -389,7 +396,7 @@ void TestTunerWindowAudio::closing_on_a_stalled_server_is_prompt() {
     if (QTest::currentTestFailed()) {
         return;
     }
-    QPointer<AudioThread> worker = w->capture()->worker();
+    QPointer<AudioThread> worker = current_worker(*w);
     test::ServerStall stall;
     QVERIFY(stall.stopped());
     QElapsedTimer clock;
@@ -402,14 +409,14 @@ void TestTunerWindowAudio::closing_on_a_stalled_server_is_prompt() {
 
     // Destroying the window leaves a stuck worker alone; once the server
     // answers, the worker ends by itself and is destroyed.
-    QVERIFY(CaptureSession::workers_in_portaudio());
+    QVERIFY(PortAudioSession::in_use());
     w.reset();
     QVERIFY(!worker.isNull());
     stall.resume();
     QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
     // A stop waits a bounded time; a worker slow to close on a busy machine is
     // let go and must still leave PortAudio by itself.
-    QTRY_VERIFY_WITH_TIMEOUT(!CaptureSession::workers_in_portaudio(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!PortAudioSession::in_use(), 10000);
 }
 
 void TestTunerWindowAudio::start_on_a_stalled_server_gives_up() {
@@ -424,7 +431,7 @@ void TestTunerWindowAudio::start_on_a_stalled_server_gives_up() {
     QElapsedTimer clock;
     clock.start();
     click_start(w);
-    QPointer<AudioThread> worker = w.capture()->worker();
+    QPointer<AudioThread> worker = current_worker(w);
     QVERIFY(worker);
     auto* start = w.findChild<QPushButton*>("start_btn");
     QTRY_COMPARE_WITH_TIMEOUT(start->text(), QStringLiteral("🎸  START — Włącz Gitarę"), 10000);
@@ -437,7 +444,7 @@ void TestTunerWindowAudio::start_on_a_stalled_server_gives_up() {
     stall.resume();
     QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
     click_start(w);
-    QSignalSpy silence(w.capture(), &CaptureSession::silence);
+    QSignalSpy silence(current_worker(w), &AudioThread::silence);
     QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 10000);
     click_start(w);
     QVERIFY(!w.capture()->is_capturing());
