@@ -17,7 +17,7 @@ CaptureSession::CaptureSession(Results results, QObject* parent)
 }
 
 CaptureSession::~CaptureSession() {
-    _let_go(false);
+    _let_go();
     // With no thread left inside PortAudio every worker's run is over, and
     // waiting for its thread to end waits for nothing outside the process.
     const bool all_out = !PortAudioSession::in_use();
@@ -67,22 +67,21 @@ void CaptureSession::start(std::optional<int> device) {
 }
 
 void CaptureSession::stop() {
-    _let_go(false);
+    _let_go();
 }
 
 void CaptureSession::_on_failed(AudioFault fault, const QString& detail) {
-    // A worker that saw its server stall is still inside PortAudio with it.
-    _let_go(fault == AudioFault::server_silent);
+    _let_go();
     emit failed(fault, detail);
 }
 
 void CaptureSession::_on_first_block_late() {
-    _let_go(true);
+    _let_go();
     emit failed(AudioFault::server_silent,
                 QStringLiteral("no input for %1 ms after start").arg(FIRST_BLOCK_MS));
 }
 
-void CaptureSession::_let_go(bool held) {
+void CaptureSession::_let_go() {
     _first_block.stop();
     const std::uint64_t id = _current;
     _current = 0;
@@ -91,7 +90,7 @@ void CaptureSession::_let_go(bool held) {
     }
     _worker->stop();
     _worker->setObjectName(QString());
-    _let_go_workers.push_back({id, std::move(_worker), held});
+    _let_go_workers.push_back({id, std::move(_worker)});
     QTimer::singleShot(STOP_MS, this, [this, id] { _on_stop_late(id); });
 }
 
@@ -105,7 +104,7 @@ void CaptureSession::_on_stop_late(std::uint64_t id) {
 
 void CaptureSession::_on_finished(std::uint64_t id) {
     if (id == _current) {
-        _let_go(false);
+        _let_go();
     }
     const auto entry = std::find_if(_let_go_workers.begin(), _let_go_workers.end(),
                                     [id](const LetGo& e) { return e.id == id; });

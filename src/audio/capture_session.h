@@ -51,16 +51,18 @@ public:
 signals:
     // The capture ended by itself; `detail` is the audio library's own text.
     void failed(tonkelo::AudioFault fault, QString detail);
-    // A server that had stopped answering (a start without a first block, a
-    // stall, or a stop that did not end within STOP_MS) answers again: the
-    // worker it held has come back from PortAudio.
+    // A server that had stopped answering answers again: a worker that was
+    // still inside PortAudio STOP_MS after it was stopped (after STOP, a
+    // stall or a start without a first block) has come back from it. A
+    // server that lets its stopped workers go at once while it stands still
+    // gives no such sign.
     void server_answered();
 
 private:
     struct LetGo {
         std::uint64_t id = 0;
         std::unique_ptr<AudioThread> worker;
-        // Held by a stalled server, as far as the session knows.
+        // Still inside PortAudio STOP_MS after it was stopped.
         bool held = false;
     };
 
@@ -69,7 +71,7 @@ private:
     void _on_finished(std::uint64_t id);
     void _on_stop_late(std::uint64_t id);
     // Stops the current worker and keeps it until it ends.
-    void _let_go(bool held);
+    void _let_go();
 
     Results _results;
     std::unique_ptr<AudioThread> _worker;

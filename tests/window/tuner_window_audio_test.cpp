@@ -3,6 +3,7 @@
 // real PortAudio, real capture worker, real widgets.
 #include "audio/audio_thread.h"
 #include "audio/block_processing.h"
+#include "audio/capture_limits.h"
 #include "audio/capture_session.h"
 #include "audio/device_scan.h"
 #include "audio/portaudio_session.h"
@@ -17,6 +18,7 @@
 #include "widgets/waveform_widget.h"
 #include "window/fault_text.h"
 #include "window/tuner_window.h"
+#include "window/window_style.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -103,6 +105,7 @@ private slots:
     void closing_while_capturing_ends_the_worker();
     void stalled_server_is_reported();
     void stop_and_restart_on_a_stalled_server();
+    void window_never_pauses_on_a_stalled_server();
     void closing_on_a_stalled_server_is_prompt();
     void start_on_a_stalled_server_gives_up();
 
@@ -349,13 +352,51 @@ void TestTunerWindowAudio::stalled_server_is_reported() {
     QCOMPARE(label(w, "note_lbl")->text(), QStringLiteral("—"));
     QVERIFY(!w.capture()->is_capturing());
 
-    // The worker, let go if it hangs in closing its stream, goes once the
-    // server answers.
+    // A worker that the server still holds after a stop's time says, when it
+    // comes back, that the server answers again: the stall's sentence goes.
+    QTest::qWait(STOP_MS + 200);
+    const bool held = PortAudioSession::in_use();
+    const QString stalled = label(w, "status_lbl")->text();
     stall.resume();
     QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
-    // A stop waits a bounded time; a worker slow to close on a busy machine is
-    // let go and must still leave PortAudio by itself.
     QTRY_VERIFY_WITH_TIMEOUT(!PortAudioSession::in_use(), 10000);
+    QTest::qWait(100);
+    QCOMPARE(label(w, "status_lbl")->text(), held ? style::STATUS_WAITING : stalled);
+    QCOMPARE(start->text(), QStringLiteral("🎸  START — Włącz Gitarę"));
+}
+
+void TestTunerWindowAudio::window_never_pauses_on_a_stalled_server() {
+    TunerWindow w(scan_devices());
+    start_on_silence(w);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    test::ServerStall stall;
+    QVERIFY(stall.stopped());
+    // The longest stretch the event loop went without turning, as a 10 ms
+    // timer sees it, over STOP, START on the stalled server and STOP again.
+    qint64 longest = 0;
+    QElapsedTimer since;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    connect(&probe, &QTimer::timeout, this,
+            [&] { longest = std::max(longest, since.restart()); });
+    since.start();
+    probe.start(10);
+    auto* start = w.findChild<QPushButton*>("start_btn");
+    for (const char* press : {"STOP", "START", "STOP", "START"}) {
+        click_start(w);
+        QVERIFY(start->text().contains(QLatin1String(press) == QLatin1String("STOP")
+                                           ? QStringLiteral("START")
+                                           : QStringLiteral("STOP")));
+        QTest::qWait(STOP_MS + 200);
+    }
+    longest = std::max(longest, since.elapsed());
+    qInfo("longest pause of the GUI thread over STOP and START on a stalled server: %lld ms (%s)",
+          longest, qPrintable(QGuiApplication::platformName()));
+    QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
+    click_start(w);
+    QVERIFY(!w.capture()->is_capturing());
 }
 
 void TestTunerWindowAudio::stop_and_restart_on_a_stalled_server() {
