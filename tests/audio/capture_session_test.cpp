@@ -37,9 +37,8 @@ class PauseProbe {
 public:
     PauseProbe() {
         _timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&_timer, &QTimer::timeout, [this] {
-            _longest = std::max(_longest, _since.restart());
-        });
+        QObject::connect(&_timer, &QTimer::timeout,
+                         [this] { _longest = std::max(_longest, _since.restart()); });
         _since.start();
         _timer.start(10);
     }

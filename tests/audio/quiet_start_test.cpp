@@ -1,8 +1,11 @@
-// While PortAudio is kept, from its start on, ALSA and JACK print none of
-// their chatter, while the program's own messages still reach the terminal;
-// once it has ended, their printers are back. Runs itself as a child, to read
-// what the child printed.
+// While PortAudio is kept, from its start on, ALSA, JACK and PortAudio
+// itself print none of their chatter, while the program's own messages still
+// reach the terminal; once it has ended, ALSA's and JACK's printers are back.
+// Runs itself as a child, to read what the child printed; run through
+// with-pulse.sh, for a server the child can kill.
+#include "audio/audio_thread.h"
 #include "audio/portaudio_session.h"
+#include "audio_server.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,8 +13,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include <dlfcn.h>
 
@@ -20,6 +26,8 @@ using namespace tonkelo;
 namespace {
 
 constexpr const char* CHILD = "--child";
+constexpr const char* KILLING_CHILD = "--kill-server";
+constexpr const char* OWN_LINE = "tonkelo-test: the program's own line";
 constexpr const char* STARTED = "tonkelo-test: PortAudio started";
 constexpr const char* ENDED = "tonkelo-test: PortAudio ended";
 
@@ -51,6 +59,42 @@ int child_main() {
     }
     std::fprintf(stderr, "%s\n", ENDED);
     provoke_library_errors();
+    std::fflush(nullptr);
+    return 0;
+}
+
+template <typename Done> bool wait_until(Done done, int ms) {
+    for (int waited = 0; !done(); waited += 10) {
+        if (waited >= ms) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// A capture whose server is killed under it, as a crash would: PortAudio's
+// ALSA layer then fails a check at every step of the stream's end.
+int killing_child_main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const PortAudioSession pa;
+    std::atomic<int> blocks{0};
+    std::atomic<bool> failed{false};
+    auto* worker = new AudioThread(test::capture_device());
+    QObject::connect(
+        worker, &AudioThread::silence, worker, [&blocks] { ++blocks; }, Qt::DirectConnection);
+    QObject::connect(
+        worker, &AudioThread::failed, worker, [&failed] { failed = true; }, Qt::DirectConnection);
+    worker->start();
+    if (!wait_until([&blocks] { return blocks >= 3; }, 15000) || !test::kill_audio_server() ||
+        !wait_until([&failed] { return failed.load(); }, 5000)) {
+        return 3;
+    }
+    worker->stop();
+    if (worker->wait(5000)) {
+        delete worker;
+    }
+    std::fprintf(stderr, "%s\n", OWN_LINE);
     std::fflush(nullptr);
     return 0;
 }
@@ -100,11 +144,28 @@ private slots:
                      qPrintable(after));
         }
     }
+
+    void a_killed_server_leaves_the_terminal_quiet() {
+        QVERIFY2(test::audio_server_present(), "run this test through with-pulse.sh");
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {KILLING_CHILD});
+        const bool finished = child.waitForFinished(60000);
+        QVERIFY(test::restart_audio_server());
+        QVERIFY(finished);
+        const QString err = QString::fromLocal8Bit(child.readAllStandardError());
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(err.contains(QLatin1String(OWN_LINE)), qPrintable(err));
+        QVERIFY2(!err.contains(QLatin1String("Expression '")), qPrintable(err));
+        QVERIFY2(!err.contains(QLatin1String("ALSA lib")), qPrintable(err));
+    }
 };
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], CHILD) == 0) {
         return child_main();
+    }
+    if (argc > 1 && std::strcmp(argv[1], KILLING_CHILD) == 0) {
+        return killing_child_main(argc, argv);
     }
     QCoreApplication app(argc, argv);
     TestQuietStart test;

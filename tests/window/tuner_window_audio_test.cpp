@@ -379,8 +379,7 @@ void TestTunerWindowAudio::window_never_pauses_on_a_stalled_server() {
     QElapsedTimer since;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
-    connect(&probe, &QTimer::timeout, this,
-            [&] { longest = std::max(longest, since.restart()); });
+    connect(&probe, &QTimer::timeout, this, [&] { longest = std::max(longest, since.restart()); });
     since.start();
     probe.start(10);
     auto* start = w.findChild<QPushButton*>("start_btn");
