@@ -1,9 +1,17 @@
-#include "app/app_identity.h"
+#include "app/application.h"
 
+#include <QApplication>
 #include <QDirIterator>
-#include <QGuiApplication>
 
 namespace tonkelo {
+
+std::unique_ptr<QApplication> create_application(int& argc, char** argv) {
+    auto app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QGuiApplication::setDesktopFileName(app_id());
+    QGuiApplication::setWindowIcon(app_icon());
+    return app;
+}
 
 QString app_id() {
     return QStringLiteral(TONKELO_APP_ID);
@@ -17,11 +25,6 @@ QIcon app_icon() {
         icon.addFile(it.next());
     }
     return icon;
-}
-
-void apply_app_identity() {
-    QGuiApplication::setDesktopFileName(app_id());
-    QGuiApplication::setWindowIcon(app_icon());
 }
 
 } // namespace tonkelo
