@@ -1,6 +1,5 @@
 #include "app/application.h"
 #include "app/audio_start.h"
-#include "app/display_check.h"
 #include "app/fade_in.h"
 #include "app/splash_screen.h"
 #include "app/termination_watch.h"
@@ -13,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <string>
 
 namespace {
 
@@ -32,13 +30,6 @@ int leave(int status) {
 
 int main(int argc, char* argv[]) {
     using namespace tonkelo;
-
-    // Qt aborts with a core dump when it reaches no display; a plain line
-    // saying what to do is kinder.
-    if (const std::string problem = display_problem(argc, argv); !problem.empty()) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
-        return 1;
-    }
 
     const auto app = create_application(argc, argv);
     // Requests to end (SIGTERM, SIGINT, SIGHUP) from here on.
