@@ -19,6 +19,10 @@ namespace tonkelo {
 // offscreen copy, but leaves widgets that paint opaque unpainted in it.)
 // Clicks pass through it.
 class FadeCover : public QWidget {
+    // A class of its own to Qt too, not a plain QWidget to the window's style
+    // sheet: without it the cover's steps never reached weston's screen.
+    Q_OBJECT
+
 public:
     explicit FadeCover(QWidget* window)
         : QWidget(window) {
@@ -116,3 +120,5 @@ void FadeIn::_fade() {
 }
 
 } // namespace tonkelo
+
+#include "fade_in.moc"
