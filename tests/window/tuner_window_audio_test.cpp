@@ -132,8 +132,7 @@ private:
         choose_capture_device(w);
         click_start(w);
         QVERIFY(w.capture()->is_capturing());
-        QSignalSpy silence(current_worker(w), &AudioThread::silence);
-        QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 15000);
+        wait_for_silence(w, 15000);
     }
     // The session's current worker, whose results the window takes; its
     // signals reach a test after the window.
@@ -142,15 +141,18 @@ private:
     }
     // Waits until the window has taken a few silent blocks captured from now
     // on: results arrive in order, so every earlier one has been shown.
-    void wait_for_silence(TunerWindow& w) {
+    void wait_for_silence(TunerWindow& w, int timeout_ms = 10000) {
         int taken = 0;
-        // Receives the queued calls; its end drops any still queued, also when
-        // the wait below fails and returns early.
+        // Receives the queued calls, on this thread, as the window does (a
+        // QSignalSpy would take them on PortAudio's thread, racing its own
+        // end); its end drops any still queued, also when the wait below
+        // fails and returns early.
         QObject counter;
         connect(current_worker(w), &AudioThread::silence, &counter,
                 [&taken](const AudioBlock&) { ++taken; });
         QTRY_VERIFY2_WITH_TIMEOUT(taken >= 3,
-                                  qPrintable(w.findChild<QLabel*>("status_lbl")->text()), 10000);
+                                  qPrintable(w.findChild<QLabel*>("status_lbl")->text()),
+                                  timeout_ms);
     }
     // Records the read-out after every result of the current worker.
     void watch(TunerWindow& w, std::vector<Reading>& out);
@@ -421,8 +423,7 @@ void TestTunerWindowAudio::stop_and_restart_on_a_stalled_server() {
     QTRY_VERIFY_WITH_TIMEOUT(stopped.isNull(), 10000);
     click_start(w);
     QVERIFY(w.capture()->is_capturing());
-    QSignalSpy silence(current_worker(w), &AudioThread::silence);
-    QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 10000);
+    wait_for_silence(w);
     click_start(w);
     QVERIFY(!w.capture()->is_capturing());
     // A stop waits a bounded time; a worker slow to close on a busy machine is
@@ -484,8 +485,7 @@ void TestTunerWindowAudio::start_on_a_stalled_server_gives_up() {
     stall.resume();
     QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
     click_start(w);
-    QSignalSpy silence(current_worker(w), &AudioThread::silence);
-    QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 10000);
+    wait_for_silence(w);
     click_start(w);
     QVERIFY(!w.capture()->is_capturing());
 }
