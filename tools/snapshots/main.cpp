@@ -15,6 +15,7 @@
 #include <QList>
 #include <QTemporaryFile>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cmath>
 #include <functional>
@@ -156,24 +157,21 @@ bool string_button_group(Snapshots& out) {
     return ok;
 }
 
-// Lets the tool step the splash's timeline by hand instead of waiting for it.
-class SteppedSplash : public SplashScreen {
-public:
-    using SplashScreen::_fade_in_step;
-    using SplashScreen::_progress_step;
-    using SplashScreen::_string_step;
-};
-
 bool splash_group(Snapshots& out) {
-    // Fully faded in, the bar past half way, the third row at full swing.
-    SteppedSplash splash;
-    for (int i = 0; i < 56; ++i) {
-        splash._fade_in_step();
-        splash._progress_step();
-    }
-    for (int i = 0; i < 2; ++i) {
-        splash._string_step();
-    }
+    // Fully faded in, the bar past half way, the third row at full swing: the
+    // splash's own timers (its children: fade-in, bar, string) fired by hand
+    // instead of waiting for them.
+    SplashScreen splash;
+    const QList<QTimer*> timers =
+        splash.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    const auto fire = [&timers](int timer, int times) {
+        for (int i = 0; i < times; ++i) {
+            QMetaObject::invokeMethod(timers.at(timer), "timeout");
+        }
+    };
+    fire(0, 56);
+    fire(1, 56);
+    fire(2, 2);
     QImage image = Snapshots::scaled_image(splash, splash.size());
     image.fill(Qt::transparent);
     splash.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
