@@ -221,7 +221,9 @@ PortAudioSession::~PortAudioSession() {
     // pull the library out from under it, and it may still print; the process
     // is ending anyway.
     if (in_use()) {
-        (void)_quiet.release();
+        // Kept for the rest of the process, for the threads still inside.
+        [[maybe_unused]] static ChatterQuiet* kept = nullptr;
+        kept = _quiet.release();
         return;
     }
     if (ok()) {
