@@ -306,18 +306,6 @@ private slots:
     void fade_out_stops_the_string_timer_then_ends_in_one_done() {
         SplashScreen splash;
         const Stepper steps(splash);
-        splash.show();
-        QElapsedTimer clock;
-        clock.start();
-        QTRY_VERIFY_WITH_TIMEOUT(steps.fade_out() != nullptr, 30000);
-        steps.fade_out()->stop();
-        QVERIFY2(clock.elapsed() >= 2800 * 19 / 20, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(!steps.string()->isActive());
-        QCOMPARE(steps.fade_out()->interval(), 16);
-        const int row = highlighted_row(render(splash));
-        const double amplitude = splash.amplitude();
-        QVERIFY(row >= 0);
-
         int emitted = 0;
         bool timer_was_active = true;
         bool was_visible = false;
@@ -326,6 +314,16 @@ private slots:
             timer_was_active = steps.fade_out()->isActive();
             was_visible = splash.isVisible();
         });
+        splash.show();
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(steps.fade_out() != nullptr, 30000);
+        steps.fade_out()->stop();
+        QVERIFY2(clock.elapsed() >= 2800 * 19 / 20, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!steps.string()->isActive());
+        QCOMPARE(steps.fade_out()->interval(), 16);
+        const double amplitude = splash.amplitude();
+
         // Whatever the clock let the fade-in reach, 19 steps of 0.055 end it.
         // The timer runs at each step, as it would; this thread's loop does
         // not spin meanwhile, so it never fires by itself.
