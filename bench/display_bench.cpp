@@ -7,7 +7,6 @@
 
 #include "audio/audio_block.h"
 #include "audio/capture_format.h"
-#include "audio/capture_session.h"
 #include "audio/portaudio_session.h"
 #include "widgets/meter_widget.h"
 #include "widgets/waveform_widget.h"
@@ -162,10 +161,9 @@ void BM_PitchBlockOnWindow(benchmark::State& state) {
         kind == 0 ? guitar_block(109.6, 1.0) : broken_block(kind == 1, 2),
     };
     const double freqs[2] = {110.3, 109.6};
-    auto* capture = window.findChild<CaptureSession*>(QStringLiteral("capture"));
     int i = 0;
     for (auto _ : state) {
-        emit capture->pitch_detected(freqs[i % 2], blocks[i % 2]);
+        window.show_pitch(freqs[i % 2], blocks[i % 2]);
         QApplication::processEvents();
         ++i;
     }

@@ -130,11 +130,13 @@ QFrame* make_divider(const char* name) {
 
 TunerWindow::TunerWindow(const DeviceScan& devices, QWidget* parent)
     : QMainWindow(parent)
-    , _capture(new CaptureSession(this)) {
+    , _capture(new CaptureSession(
+          {[this](double freq, const AudioBlock& block) { show_pitch(freq, block); },
+           [this](const AudioBlock& block) { show_silence(block); }},
+          this)) {
     _capture->setObjectName("capture");
-    connect(_capture, &CaptureSession::pitch_detected, this, &TunerWindow::_on_pitch);
-    connect(_capture, &CaptureSession::silence, this, &TunerWindow::_on_silence);
     connect(_capture, &CaptureSession::failed, this, &TunerWindow::_on_capture_failed);
+    connect(_capture, &CaptureSession::server_answered, this, &TunerWindow::_on_server_answered);
     _speak_timer = new QTimer(this);
     _speak_timer->setSingleShot(true);
     // A coarse timer may fire early, and then it is only started again.
@@ -367,6 +369,14 @@ void TunerWindow::_on_capture_failed(AudioFault fault, const QString& detail) {
     _reset_display(false);
 }
 
+void TunerWindow::_on_server_answered() {
+    // Only the stall's sentence is out of date; any other stays true.
+    if (_status_lbl->text() ==
+        text::STATUS_ERROR_PREFIX + fault_sentence(AudioFault::server_silent)) {
+        _show_stopped_controls(text::STATUS_WAITING);
+    }
+}
+
 void TunerWindow::_show_stopped_controls(const QString& status, const QString& detail) {
     _start_btn->setText(text::START_TEXT);
     set_sheet(_status_dot, style::status_dot_sheet(C_BORDER));
@@ -386,6 +396,14 @@ void TunerWindow::_show_status(const QString& status, const QString& detail) {
     _status_lbl->setToolTip(QStringLiteral("<p style='white-space:pre'>%1<br>%2</p>")
                                 .arg(status.toHtmlEscaped(), in_brackets.toHtmlEscaped()));
     _status_lbl->setAccessibleDescription(status + u' ' + in_brackets);
+}
+
+void TunerWindow::show_pitch(double freq, const AudioBlock& wave) {
+    _on_pitch(freq, wave);
+}
+
+void TunerWindow::show_silence(const AudioBlock& wave) {
+    _on_silence(wave);
 }
 
 void TunerWindow::_on_pitch(double freq, const AudioBlock& wave) {
@@ -524,7 +542,7 @@ bool TunerWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TunerWindow::closeEvent(QCloseEvent* event) {
-    // Bounded: a worker stuck on a stalled server is let go.
+    // Returns at once: a worker stuck on a stalled server ends on its own.
     _capture->stop();
     event->accept();
 }

@@ -25,7 +25,7 @@ struct LayoutForm;
 // The tuner's main window: device list, read-out, meter, string buttons,
 // waveform and the start button. Asks its CaptureSession, the child object
 // named "capture", to start and stop, and shows what that reports: each
-// pitch_detected or silence becomes the read-out, failed the status line.
+// result becomes the read-out, a failure the status line.
 //
 // Assistive technology reads the meter, a Tab stop after the string buttons:
 // its accessible name is the reading in words ("A, oktawa 2, minus 12 centów,
@@ -42,6 +42,13 @@ public:
     // default input.
     explicit TunerWindow(const DeviceScan& devices = {}, QWidget* parent = nullptr);
     ~TunerWindow() override;
+
+    // Shows one result as the read-out, the meter and the strip: a pitch in
+    // hertz with its block, or a block without one. The capture session hands
+    // each of its results here; anything else with results to show (a
+    // recording played back) may too.
+    void show_pitch(double freq, const tonkelo::AudioBlock& wave);
+    void show_silence(const tonkelo::AudioBlock& wave);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -73,6 +80,7 @@ private:
     void _on_string_click(int idx);
     void _reset_display(bool keep_wave = false);
     void _on_capture_failed(tonkelo::AudioFault fault, const QString& detail);
+    void _on_server_answered();
     // `detail`, what the audio library said of a fault, goes into the status
     // line's tool tip and accessible description.
     void _show_stopped_controls(const QString& status, const QString& detail = {});

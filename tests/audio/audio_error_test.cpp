@@ -80,7 +80,7 @@ private slots:
         if (default_input && Pa_GetDefaultInputDevice() != paNoDevice) {
             QSKIP("this machine has a default input device");
         }
-        CaptureSession capture;
+        CaptureSession capture({[](double, const AudioBlock&) {}, [](const AudioBlock&) {}});
         QSignalSpy failed(&capture, &CaptureSession::failed);
         capture.start(default_input ? std::nullopt : std::optional(Pa_GetDeviceCount()));
         QVERIFY(capture.is_capturing());
@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(failed.first().at(0).value<AudioFault>(), fault);
         QCOMPARE(failed.first().at(1).toString(), detail);
         QVERIFY(!capture.is_capturing());
-        QVERIFY(!CaptureSession::workers_in_portaudio());
+        QVERIFY(PortAudioSession::wait_until_unused(5000));
     }
 };
 

@@ -86,7 +86,9 @@ play 8
     fail "the meter does not read a note 8 cents sharp"
 
 step "closing the window with Ctrl+Q"
-xdotool key --window "$main" ctrl+q || fail "xdotool could not type"
+# The window may be gone before the keys' release reaches it, which xdotool
+# calls a failure: the program's exit is what tells.
+xdotool key --window "$main" ctrl+q 2>/dev/null || true
 expect_clean_exit "Ctrl+Q"
 
 passed=1

@@ -3,6 +3,7 @@
 // real PortAudio, real capture worker, real widgets.
 #include "audio/audio_thread.h"
 #include "audio/block_processing.h"
+#include "audio/capture_limits.h"
 #include "audio/capture_session.h"
 #include "audio/device_scan.h"
 #include "audio/portaudio_session.h"
@@ -17,6 +18,7 @@
 #include "widgets/waveform_widget.h"
 #include "window/fault_text.h"
 #include "window/tuner_window.h"
+#include "window/window_texts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -105,9 +107,10 @@ private slots:
     void device_list_carries_real_indices();
     void server_death_offers_start_again();
     void tunes_a_guitar_then_stops();
-    void closing_while_capturing_finishes_the_worker();
+    void closing_while_capturing_ends_the_worker();
     void stalled_server_is_reported();
     void stop_and_restart_on_a_stalled_server();
+    void window_never_pauses_on_a_stalled_server();
     void closing_on_a_stalled_server_is_prompt();
     void start_on_a_stalled_server_gives_up();
 
@@ -134,20 +137,26 @@ private:
         choose_capture_device(w);
         click_start(w);
         QVERIFY(capture_of(w)->is_capturing());
-        QSignalSpy silence(capture_of(w), &CaptureSession::silence);
-        QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 15000);
+        wait_for_silence(w, 15000);
+    }
+    // The session's current worker, whose results the window takes; its
+    // signals reach a test after the window.
+    static AudioThread* current_worker(TunerWindow& w) {
+        return capture_of(w)->findChild<AudioThread*>(QStringLiteral("worker"));
     }
     // Waits until the window has taken a few silent blocks captured from now
     // on: results arrive in order, so every earlier one has been shown.
-    void wait_for_silence(TunerWindow& w) {
+    void wait_for_silence(TunerWindow& w, int timeout_ms = 10000) {
         int taken = 0;
-        // Receives the queued calls; its end drops any still queued, also when
-        // the wait below fails and returns early.
+        // Receives the queued calls, on this thread, as the window does (a
+        // QSignalSpy would take them on PortAudio's thread, racing its own
+        // end); its end drops any still queued, also when the wait below
+        // fails and returns early.
         QObject counter;
-        connect(capture_of(w), &CaptureSession::silence, &counter,
+        connect(current_worker(w), &AudioThread::silence, &counter,
                 [&taken](const AudioBlock&) { ++taken; });
-        QTRY_VERIFY2_WITH_TIMEOUT(taken >= 3,
-                                  qPrintable(w.findChild<QLabel*>("status_lbl")->text()), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            taken >= 3, qPrintable(w.findChild<QLabel*>("status_lbl")->text()), timeout_ms);
     }
     // Records the read-out after every result of the current worker.
     void watch(TunerWindow& w, std::vector<Reading>& out);
@@ -187,7 +196,7 @@ void TestTunerWindowAudio::play(const QString& path) {
 
 void TestTunerWindowAudio::watch(TunerWindow& w, std::vector<Reading>& out) {
     // Called after the window's own slot, so it sees what that result did.
-    connect(capture_of(w), &CaptureSession::pitch_detected, &w,
+    connect(current_worker(w), &AudioThread::pitch_detected, &w,
             [this, &w, &out](double, AudioBlock) {
                 out.push_back({label(w, "note_lbl")->text(), label(w, "octave_lbl")->text(),
                                label(w, "cents_lbl")->text(), label(w, "badge")->text(),
@@ -297,8 +306,8 @@ void TestTunerWindowAudio::tunes_a_guitar_then_stops() {
     // 4. STOP, with a result of the stopped worker still in the queue.
     play(tuned_path);
     QTRY_COMPARE_WITH_TIMEOUT(label(w, "note_lbl")->text(), QStringLiteral("A"), 5000);
-    AudioThread* worker = capture_of(w)->worker();
-    std::thread([worker] { emit worker->pitch_detected(110.0, AudioBlock(2048, 0.1f)); }).join();
+    AudioThread* current = current_worker(w);
+    std::thread([current] { emit current->pitch_detected(110.0, AudioBlock(2048, 0.1f)); }).join();
     click_start(w);
     QVERIFY(!capture_of(w)->is_capturing());
     QCOMPARE(label(w, "status_lbl")->text(), QStringLiteral("Gitara wyłączona"));
@@ -312,17 +321,18 @@ void TestTunerWindowAudio::tunes_a_guitar_then_stops() {
     _player->waitForFinished();
 }
 
-void TestTunerWindowAudio::closing_while_capturing_finishes_the_worker() {
+void TestTunerWindowAudio::closing_while_capturing_ends_the_worker() {
     TunerWindow w(scan_devices());
     start_on_silence(w);
     if (QTest::currentTestFailed()) {
         return;
     }
-    // Destroyed once its run is over, which a close waits for.
-    const QPointer<AudioThread> worker = capture_of(w)->worker();
+    // A close waits for nothing; the worker ends by itself and is destroyed.
+    const QPointer<AudioThread> worker = current_worker(w);
+    QVERIFY(worker);
     QVERIFY(w.close());
     QVERIFY(!w.isVisible());
-    QVERIFY(!worker || worker->isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 5000);
 }
 
 void TestTunerWindowAudio::stalled_server_is_reported() {
@@ -331,7 +341,7 @@ void TestTunerWindowAudio::stalled_server_is_reported() {
     if (QTest::currentTestFailed()) {
         return;
     }
-    QPointer<AudioThread> worker = capture_of(w)->worker();
+    QPointer<AudioThread> worker = current_worker(w);
     QElapsedTimer clock;
     test::ServerStall stall;
     clock.start();
@@ -348,13 +358,50 @@ void TestTunerWindowAudio::stalled_server_is_reported() {
     QCOMPARE(label(w, "note_lbl")->text(), QStringLiteral("—"));
     QVERIFY(!capture_of(w)->is_capturing());
 
-    // The worker, let go if it hangs in closing its stream, goes once the
-    // server answers.
+    // A worker that the server still holds after a stop's time says, when it
+    // comes back, that the server answers again: the stall's sentence goes.
+    QTest::qWait(STOP_MS + 200);
+    const bool held = PortAudioSession::in_use();
+    const QString stalled = label(w, "status_lbl")->text();
     stall.resume();
     QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
-    // A stop waits a bounded time; a worker slow to close on a busy machine is
-    // let go and must still leave PortAudio by itself.
-    QTRY_VERIFY_WITH_TIMEOUT(!CaptureSession::workers_in_portaudio(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!PortAudioSession::in_use(), 10000);
+    QTest::qWait(100);
+    QCOMPARE(label(w, "status_lbl")->text(), held ? text::STATUS_WAITING : stalled);
+    QCOMPARE(start->text(), QStringLiteral("🎸  START — Włącz Gitarę"));
+}
+
+void TestTunerWindowAudio::window_never_pauses_on_a_stalled_server() {
+    TunerWindow w(scan_devices());
+    start_on_silence(w);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    test::ServerStall stall;
+    QVERIFY(stall.stopped());
+    // The longest stretch the event loop went without turning, as a 10 ms
+    // timer sees it, over STOP, START on the stalled server and STOP again.
+    qint64 longest = 0;
+    QElapsedTimer since;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    connect(&probe, &QTimer::timeout, this, [&] { longest = std::max(longest, since.restart()); });
+    since.start();
+    probe.start(10);
+    auto* start = w.findChild<QPushButton*>("start_btn");
+    for (const char* press : {"STOP", "START", "STOP", "START"}) {
+        click_start(w);
+        QVERIFY(start->text().contains(QLatin1String(press) == QLatin1String("STOP")
+                                           ? QStringLiteral("START")
+                                           : QStringLiteral("STOP")));
+        QTest::qWait(STOP_MS + 200);
+    }
+    longest = std::max(longest, since.elapsed());
+    qInfo("longest pause of the GUI thread over STOP and START on a stalled server: %lld ms (%s)",
+          longest, qPrintable(QGuiApplication::platformName()));
+    QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
+    click_start(w);
+    QVERIFY(!capture_of(w)->is_capturing());
 }
 
 void TestTunerWindowAudio::stop_and_restart_on_a_stalled_server() {
@@ -363,7 +410,7 @@ void TestTunerWindowAudio::stop_and_restart_on_a_stalled_server() {
     if (QTest::currentTestFailed()) {
         return;
     }
-    QPointer<AudioThread> stopped = capture_of(w)->worker();
+    QPointer<AudioThread> stopped = current_worker(w);
     test::ServerStall stall;
     QVERIFY(stall.stopped());
 
@@ -380,13 +427,12 @@ void TestTunerWindowAudio::stop_and_restart_on_a_stalled_server() {
     QTRY_VERIFY_WITH_TIMEOUT(stopped.isNull(), 10000);
     click_start(w);
     QVERIFY(capture_of(w)->is_capturing());
-    QSignalSpy silence(capture_of(w), &CaptureSession::silence);
-    QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 10000);
+    wait_for_silence(w);
     click_start(w);
     QVERIFY(!capture_of(w)->is_capturing());
     // A stop waits a bounded time; a worker slow to close on a busy machine is
     // let go and must still leave PortAudio by itself.
-    QTRY_VERIFY_WITH_TIMEOUT(!CaptureSession::workers_in_portaudio(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!PortAudioSession::in_use(), 10000);
 }
 
 void TestTunerWindowAudio::closing_on_a_stalled_server_is_prompt() {
@@ -395,7 +441,7 @@ void TestTunerWindowAudio::closing_on_a_stalled_server_is_prompt() {
     if (QTest::currentTestFailed()) {
         return;
     }
-    QPointer<AudioThread> worker = capture_of(*w)->worker();
+    QPointer<AudioThread> worker = current_worker(*w);
     test::ServerStall stall;
     QVERIFY(stall.stopped());
     QElapsedTimer clock;
@@ -408,14 +454,14 @@ void TestTunerWindowAudio::closing_on_a_stalled_server_is_prompt() {
 
     // Destroying the window leaves a stuck worker alone; once the server
     // answers, the worker ends by itself and is destroyed.
-    QVERIFY(CaptureSession::workers_in_portaudio());
+    QVERIFY(PortAudioSession::in_use());
     w.reset();
     QVERIFY(!worker.isNull());
     stall.resume();
     QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
     // A stop waits a bounded time; a worker slow to close on a busy machine is
     // let go and must still leave PortAudio by itself.
-    QTRY_VERIFY_WITH_TIMEOUT(!CaptureSession::workers_in_portaudio(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!PortAudioSession::in_use(), 10000);
 }
 
 void TestTunerWindowAudio::start_on_a_stalled_server_gives_up() {
@@ -430,7 +476,7 @@ void TestTunerWindowAudio::start_on_a_stalled_server_gives_up() {
     QElapsedTimer clock;
     clock.start();
     click_start(w);
-    QPointer<AudioThread> worker = capture_of(w)->worker();
+    QPointer<AudioThread> worker = current_worker(w);
     QVERIFY(worker);
     auto* start = w.findChild<QPushButton*>("start_btn");
     QTRY_COMPARE_WITH_TIMEOUT(start->text(), QStringLiteral("🎸  START — Włącz Gitarę"), 10000);
@@ -443,8 +489,7 @@ void TestTunerWindowAudio::start_on_a_stalled_server_gives_up() {
     stall.resume();
     QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
     click_start(w);
-    QSignalSpy silence(capture_of(w), &CaptureSession::silence);
-    QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 10000);
+    wait_for_silence(w);
     click_start(w);
     QVERIFY(!capture_of(w)->is_capturing());
 }

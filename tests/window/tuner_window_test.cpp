@@ -95,7 +95,7 @@ private:
     // The window shows what its capture session reports.
     CaptureSession* capture() { return _w->findChild<CaptureSession*>("capture"); }
     void play(double freq, const AudioBlock& wave = AudioBlock(2048, 0.0f)) {
-        emit capture()->pitch_detected(freq, wave);
+        _w->show_pitch(freq, wave);
     }
     // The locked string as the lock label tells it, -1 for none.
     int locked() {
@@ -275,7 +275,7 @@ void TestTunerWindow::pieces_stay_apart() {
                                 .arg(bottom)
                                 .arg(shown.height()) +
                             at));
-        emit capture()->silence(AudioBlock(16, 0.0f));
+        _w->show_silence(AudioBlock(16, 0.0f));
     }
 }
 
@@ -287,8 +287,7 @@ void TestTunerWindow::shown_pixels_follow_resizes() {
         wave[i] = static_cast<float>(0.5 * std::sin(0.02 * static_cast<double>(i)));
     }
     const auto tune = [&wave](TunerWindow& w) {
-        emit w.findChild<CaptureSession*>("capture")->pitch_detected(freq_at_cents(110.0, -12),
-                                                                     wave);
+        w.show_pitch(freq_at_cents(110.0, -12), wave);
         // The needle comes to rest, so that its timer repaints the same pixels.
         auto* timer = w.findChild<MeterWidget*>("meter")->findChild<QTimer*>();
         for (int i = 0; i < 400; ++i) {
@@ -406,7 +405,7 @@ void TestTunerWindow::automatic_target_checks_nearest_string() {
     QCOMPARE(checked_states(), (QList<bool>{false, true, false, false, false, false}));
     play(330.0);
     QCOMPARE(checked_states(), (QList<bool>{false, false, false, false, false, true}));
-    emit capture()->silence(AudioBlock(2048, 0.0f));
+    _w->show_silence(AudioBlock(2048, 0.0f));
     QCOMPARE(checked_states(), QList<bool>(6, false));
 }
 
@@ -425,7 +424,7 @@ void TestTunerWindow::locked_string_sets_target() {
     QCOMPARE(_w->findChild<MeterWidget*>("meter")->cents(), 55.0);
 
     // Silence and stop leave a lock's buttons alone.
-    emit capture()->silence(AudioBlock(16, 0.0f));
+    _w->show_silence(AudioBlock(16, 0.0f));
     emit capture()->failed(AudioFault::other, QString());
     QCOMPARE(checked_states(), (QList<bool>{true, false, false, false, false, false}));
     QCOMPARE(label("auto_lbl")->text(), QStringLiteral("🔒 ZABLOKOWANO: Struna 6 (E2)"));
@@ -477,7 +476,7 @@ void TestTunerWindow::silence_keeps_live_waveform() {
     for (int i = 0; i < quiet.size(); ++i) {
         quiet[i] = 0.005f * std::sin(i * 0.05f);
     }
-    emit capture()->silence(quiet);
+    _w->show_silence(quiet);
     QCOMPARE(label("note_lbl")->text(), QStringLiteral("—"));
     QCOMPARE(label("badge")->text(), QStringLiteral("CZEKA"));
     const QList<float>& shown = _w->findChild<WaveformWidget*>("waveform")->points();
@@ -741,12 +740,12 @@ void TestTunerWindow::reading_is_told_on_change_at_most_once_a_second() {
     // A change undone within the second is never told; silence is.
     play(freq_at_cents(110.0, 40));
     play(freq_at_cents(110.0, 4));
-    emit capture()->silence(AudioBlock(16, 0.0f));
+    _w->show_silence(AudioBlock(16, 0.0f));
     QTRY_COMPARE_WITH_TIMEOUT(ears.of(meter, QAccessible::NameChanged).size(), 3, 10000);
     QCOMPARE(ears.of(meter, QAccessible::NameChanged)[2].name,
              QStringLiteral("Miernik stroju, czeka na dźwięk"));
     play(freq_at_cents(110.0, 3));
-    emit capture()->silence(AudioBlock(16, 0.0f));
+    _w->show_silence(AudioBlock(16, 0.0f));
     QTest::qWait(TunerWindow::SPEAK_INTERVAL_MS * 3 / 2);
     QCOMPARE(ears.of(meter, QAccessible::NameChanged).size(), 3);
 }

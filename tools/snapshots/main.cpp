@@ -3,7 +3,6 @@
 
 #include "app/splash_screen.h"
 #include "audio/capture_format.h"
-#include "audio/capture_session.h"
 #include "widgets/meter_widget.h"
 #include "widgets/palette.h"
 #include "widgets/string_button.h"
@@ -165,24 +164,21 @@ bool string_button_group(Snapshots& out) {
     return ok;
 }
 
-// Lets the tool step the splash's timeline by hand instead of waiting for it.
-class SteppedSplash : public SplashScreen {
-public:
-    using SplashScreen::_fade_in_step;
-    using SplashScreen::_progress_step;
-    using SplashScreen::_string_step;
-};
-
 bool splash_group(Snapshots& out) {
-    // Fully faded in, the bar past half way, the third row at full swing.
-    SteppedSplash splash;
-    for (int i = 0; i < 56; ++i) {
-        splash._fade_in_step();
-        splash._progress_step();
-    }
-    for (int i = 0; i < 2; ++i) {
-        splash._string_step();
-    }
+    // Fully faded in, the bar past half way, the third row at full swing: the
+    // splash's own timers (its children: fade-in, bar, string) fired by hand
+    // instead of waiting for them.
+    SplashScreen splash;
+    const QList<QTimer*> timers =
+        splash.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    const auto fire = [&timers](int timer, int times) {
+        for (int i = 0; i < times; ++i) {
+            QMetaObject::invokeMethod(timers.at(timer), "timeout");
+        }
+    };
+    fire(0, 56);
+    fire(1, 56);
+    fire(2, 2);
     QImage image = Snapshots::scaled_image(splash, splash.size());
     image.fill(Qt::transparent);
     splash.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -218,10 +214,7 @@ bool window_group(Snapshots& out) {
         }
     };
     shot(QStringLiteral("window_waiting"), [](TunerWindow&) {});
-    // A result as the window's capture session hands it on.
-    const auto play = [&](TunerWindow& w, double freq) {
-        emit w.findChild<CaptureSession*>(QStringLiteral("capture"))->pitch_detected(freq, block);
-    };
+    const auto play = [&](TunerWindow& w, double freq) { w.show_pitch(freq, block); };
     shot(QStringLiteral("window_in_tune"), [&](TunerWindow& w) { play(w, 110.2); });
     shot(QStringLiteral("window_too_low"), [&](TunerWindow& w) { play(w, 109.4); });
     shot(QStringLiteral("window_too_high"), [&](TunerWindow& w) { play(w, 85.0); });

@@ -1,6 +1,4 @@
 #include "app/audio_start.h"
-#include "app/start_notice.h"
-#include "app/start_wait.h"
 #include "app/termination_watch.h"
 
 #include <QApplication>
@@ -43,10 +41,10 @@ private:
     bool _released = false;
 };
 
-StartNotice* shown_notice() {
+QWidget* shown_notice() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* notice = qobject_cast<StartNotice*>(widget); notice && notice->isVisible()) {
-            return notice;
+        if (widget->objectName() == QLatin1String("start_notice") && widget->isVisible()) {
+            return widget;
         }
     }
     return nullptr;
@@ -54,7 +52,7 @@ StartNotice* shown_notice() {
 
 } // namespace
 
-class StartWaitTest : public QObject {
+class AudioStartTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -89,7 +87,7 @@ private slots:
             ++ticks;
             if (notice_at < 0 && shown_notice()) {
                 notice_at = clock.elapsed();
-                StartNotice* notice = shown_notice();
+                QWidget* notice = shown_notice();
                 QCOMPARE(notice->findChild<QLabel*>("notice_text")->text(),
                          QStringLiteral("Serwer dźwięku nie odpowiada – czekam…"));
                 auto* quit = notice->findChild<QPushButton*>("notice_quit");
@@ -112,6 +110,18 @@ private slots:
         QCOMPARE(result.devices.devices.front().name, QStringLiteral("Zestaw"));
     }
 
+    // A request to end that comes just before the start returns, so that both
+    // reach the event loop in one pass, still ends the wait.
+    void a_request_to_end_just_before_the_start_returns_wins() {
+        const TerminationWatch termination;
+        AudioStart start([] {
+            std::raise(SIGTERM);
+            return AudioStartResult{};
+        });
+        QVERIFY(!wait_for_start(start, &termination, 10000));
+        QVERIFY(termination.is_requested());
+    }
+
     void quitting_ends_the_wait_while_the_start_is_held_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("button") << QStringLiteral("button");
@@ -126,7 +136,7 @@ private slots:
         const TerminationWatch termination;
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&] {
-            StartNotice* notice = shown_notice();
+            QWidget* notice = shown_notice();
             if (!notice) {
                 return;
             }
@@ -157,5 +167,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(StartWaitTest)
-#include "start_wait_test.moc"
+QTEST_MAIN(AudioStartTest)
+#include "audio_start_test.moc"
