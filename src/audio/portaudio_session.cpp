@@ -221,8 +221,9 @@ PortAudioSession::~PortAudioSession() {
     // pull the library out from under it, and it may still print; the process
     // is ending anyway.
     if (in_use()) {
-        // Kept for the rest of the process, for the threads still inside.
-        [[maybe_unused]] static ChatterQuiet* kept = nullptr;
+        // Kept for the rest of the process, for the threads still inside;
+        // volatile, so that the store stays and a leak check sees it held.
+        [[maybe_unused]] static ChatterQuiet* volatile kept = nullptr;
         kept = _quiet.release();
         return;
     }
