@@ -51,6 +51,29 @@ void BM_DetectorSine(benchmark::State& state) {
     run_detector(state, tone(440.0, {0.5}, BLOCK));
 }
 
+// A steady tone some dB (the argument) over white noise at -50 dBFS, read as
+// a stream: each block follows the one before, so it is refined over two
+// blocks, or under 20 dB over three, the detector's longest path.
+void BM_DetectorNoisyStream(benchmark::State& state) {
+    constexpr std::size_t BLOCKS = 16;
+    const double gain = std::pow(10.0, (double(state.range(0)) - 50.0) / 20.0) / 0.027;
+    std::vector<float> stream =
+        tone(110.0, {0.03 * gain, 0.02 * gain, 0.01 * gain}, BLOCKS * BLOCK);
+    std::mt19937 rng(5);
+    std::normal_distribution<float> hiss(0.0f, 0.0031623f);
+    for (auto& v : stream) {
+        v += hiss(rng);
+    }
+    tonkelo::PitchDetector detector(SAMPLE_RATE, BLOCK);
+    std::size_t b = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            detector.detect(std::span<const float>(stream).subspan(b * BLOCK, BLOCK)));
+        b = (b + 1) % BLOCKS;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_DetectorSilence(benchmark::State& state) {
     run_detector(state, std::vector<float>(BLOCK, 0.0f));
 }
@@ -121,6 +144,13 @@ BENCHMARK(BM_DetectorLowE)
     ->Repetitions(REPS)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_DetectorSine)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(REPS)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_DetectorNoisyStream)
+    ->Arg(25)
+    ->Arg(19)
+    ->Arg(12)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(REPS)
     ->ReportAggregatesOnly(true);

@@ -1,9 +1,9 @@
 // Timings of the display on the offscreen platform: one tick of a meter shown
-// on the card, the repaint it asks for included, and one pitch block applied
-// to a shown window, its repaints included. Qt may split a large fill across
-// threads of its own, so the times are wall time, with the CPU time of the
-// whole process beside them. Each is repeated; the median of the repetitions
-// is the figure to quote.
+// on the card, the repaint it asks for included, one block shown by the
+// strip, and one pitch block applied to a shown window, its repaints
+// included; the blocks are clean ones and those a broken device sends. Qt may split a large fill
+// across threads of its own, so the times are wall time, with the CPU time of the whole process
+// beside them. Each is repeated; the median of the repetitions is the figure to quote.
 
 #include "audio/audio_block.h"
 #include "audio/capture_format.h"
@@ -11,15 +11,19 @@
 #include "widgets/meter_widget.h"
 #include "widgets/waveform_widget.h"
 #include "window/tuner_window.h"
-#include "window/window_style.h"
+#include "window/window_sheets.h"
 
 #include <QApplication>
 #include <QFrame>
+#include <QTimer>
+#include <QTimerEvent>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -54,12 +58,14 @@ struct MeterOnCard {
         card.show();
         QApplication::processEvents();
     }
-    // One step of the needle and the repaint it asks for, as the meter's
-    // timer gives it.
+    // One step of the needle and the repaint it asks for: a tick of the
+    // meter's own timer, as the event loop delivers it.
     void tick() {
-        meter->_animate();
+        QTimerEvent event(timer->timerId());
+        QCoreApplication::sendEvent(timer, &event);
         QApplication::processEvents();
     }
+    QTimer* timer = meter->findChild<QTimer*>();
 };
 
 void BM_MeterFrameStill(benchmark::State& state) {
@@ -97,7 +103,26 @@ AudioBlock guitar_block(double hz, double phase) {
     return block;
 }
 
-// One block handed to a strip shown on the card, and its repaint.
+// Blocks a broken device may send: every 37th sample not a number, or noise
+// far past full scale (as ALSA's null device gives, up to 1.5e17).
+AudioBlock broken_block(bool nan, unsigned seed) {
+    AudioBlock block = guitar_block(82.4, seed);
+    std::uint32_t state = seed * 2654435761U + 1U;
+    for (qsizetype i = 0; i < block.size(); ++i) {
+        state = state * 1664525U + 1013904223U;
+        if (nan) {
+            if (i % 37 == 0) {
+                block[i] = std::numeric_limits<float>::quiet_NaN();
+            }
+        } else {
+            block[i] = 50.0f * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
+        }
+    }
+    return block;
+}
+
+// One block handed to a strip shown on the card, and its repaint: a low E
+// (0), a block with NaNs in it (1), noise at ±50 (2).
 void BM_WaveformBlock(benchmark::State& state) {
     ensure_application();
     QFrame card;
@@ -108,7 +133,11 @@ void BM_WaveformBlock(benchmark::State& state) {
     card.resize(510, 120);
     card.show();
     QApplication::processEvents();
-    const AudioBlock blocks[2] = {guitar_block(82.4, 0.0), guitar_block(82.6, 1.0)};
+    const int kind = static_cast<int>(state.range(0));
+    const AudioBlock blocks[2] = {
+        kind == 0 ? guitar_block(82.4, 0.0) : broken_block(kind == 1, 1),
+        kind == 0 ? guitar_block(82.6, 1.0) : broken_block(kind == 1, 2),
+    };
     int i = 0;
     for (auto _ : state) {
         strip->set_data(blocks[i++ % 2]);
@@ -117,7 +146,8 @@ void BM_WaveformBlock(benchmark::State& state) {
 }
 
 // The read-out of one block and the repaints it asks for: labels, meter goal,
-// string buttons and waveform, in a window shown at its opening size.
+// string buttons and waveform, in a window shown at its opening size; the
+// blocks are clean A2s (0), or have NaNs in them (1), or are noise at ±50 (2).
 void BM_PitchBlockOnWindow(benchmark::State& state) {
     ensure_application();
     const PortAudioSession portaudio;
@@ -125,11 +155,15 @@ void BM_PitchBlockOnWindow(benchmark::State& state) {
     window.show();
     QApplication::processEvents();
     // Two slightly different A2s, so that texts, needle and line change each block.
-    const AudioBlock blocks[2] = {guitar_block(110.3, 0.0), guitar_block(109.6, 1.0)};
+    const int kind = static_cast<int>(state.range(0));
+    const AudioBlock blocks[2] = {
+        kind == 0 ? guitar_block(110.3, 0.0) : broken_block(kind == 1, 1),
+        kind == 0 ? guitar_block(109.6, 1.0) : broken_block(kind == 1, 2),
+    };
     const double freqs[2] = {110.3, 109.6};
     int i = 0;
     for (auto _ : state) {
-        window._on_pitch(freqs[i % 2], blocks[i % 2]);
+        window.show_pitch(freqs[i % 2], blocks[i % 2]);
         QApplication::processEvents();
         ++i;
     }
@@ -150,12 +184,18 @@ BENCHMARK(BM_MeterFrameSwinging)
     ->Repetitions(REPS)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_WaveformBlock)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMicrosecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Repetitions(REPS)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_PitchBlockOnWindow)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMicrosecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()

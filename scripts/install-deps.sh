@@ -7,10 +7,11 @@
 #                           PulseAudio server and PipeWire session (with the
 #                           D-Bus daemon), ALSA's pulse plugin, fluidsynth
 #                           with a GM soundfont, sox, Xvfb, xdotool, ImageMagick,
-#                           GoogleTest, fonts, the validators of the
-#                           installed files (desktop-file-utils, appstream,
-#                           man-db, lintian), and weston with Qt's Wayland
-#                           plugin for the check on Wayland
+#                           GoogleTest, fonts, AT-SPI and its Python bindings
+#                           for the screen-reader check, the validators of
+#                           the installed files (desktop-file-utils,
+#                           appstream, man-db, lintian), and weston with Qt's
+#                           Wayland plugin for the check on Wayland
 #   install-deps.sh bench   the build set plus Google Benchmark
 #   install-deps.sh format  clang-format alone, for `make format`
 #
@@ -24,7 +25,7 @@ what=${1:-build}
 apt_build=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
     portaudio19-dev libfftw3-dev librsvg2-bin dpkg-dev file)
 apt_test=(libgtest-dev libx11-dev pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
-    pipewire pipewire-bin wireplumber dbus
+    pipewire pipewire-bin wireplumber dbus at-spi2-core python3-pyatspi
     fluidsynth fluid-soundfont-gm sox xvfb xauth xdotool x11-utils imagemagick
     fonts-noto-color-emoji fonts-dejavu-core desktop-file-utils appstream man-db lintian
     weston qt6-wayland)
@@ -34,7 +35,7 @@ apt_format=(clang-format)
 dnf_build=(gcc-c++ make cmake pkgconf-pkg-config qt6-qtbase-devel portaudio-devel fftw-devel
     librsvg2-tools)
 dnf_test=(gtest-devel libX11-devel pulseaudio pulseaudio-utils alsa-plugins-pulseaudio alsa-utils
-    pipewire pipewire-utils wireplumber dbus-daemon
+    pipewire pipewire-utils wireplumber dbus-daemon at-spi2-core python3-pyatspi
     fluidsynth fluid-soundfont-gm sox xorg-x11-server-Xvfb xorg-x11-xauth xdotool xprop xwininfo
     ImageMagick google-noto-color-emoji-fonts dejavu-sans-fonts desktop-file-utils appstream man-db
     weston qt6-qtwayland)
@@ -43,6 +44,7 @@ dnf_format=(clang-tools-extra)
 
 pacman_build=(base-devel cmake pkgconf qt6-base portaudio fftw librsvg)
 pacman_test=(gtest libx11 pulseaudio alsa-plugins alsa-utils pipewire wireplumber dbus
+    at-spi2-core python-atspi
     fluidsynth soundfont-fluid sox
     xorg-server-xvfb xorg-xauth xdotool xorg-xprop xorg-xwininfo imagemagick noto-fonts-emoji ttf-dejavu
     desktop-file-utils appstream man-db weston qt6-wayland)

@@ -21,6 +21,9 @@
 # With PERF_DIR=DIR set, `perf record` samples each Tonkelo over every state
 # (DIR/idle0.data and so on; it costs some CPU of its own, so the figures of
 # such a run are not the ones to quote).
+# With SCALE=2 (or 1.5) every program runs at that scale factor
+# (QT_SCALE_FACTOR for Tonkelo, GDK_SCALE for lingot) on a 2560x1440 screen, as
+# on a HiDPI desktop.
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -35,6 +38,12 @@ if [[ -z ${TONKELO_PULSE_SINK:-} ]]; then
 fi
 
 span=${SECONDS_PER_STATE:-30}
+scale=${SCALE:-1}
+if [[ $scale != 1 ]]; then
+    export XVFB_SCREEN=2560x1440x24
+fi
+# scaled N: N pixels at the scale factor, rounded.
+scaled() { awk -v n="$1" -v s="$scale" 'BEGIN { printf "%d", n * s + 0.5 }'; }
 helpers=${builds[0]}/tests/app/e2e
 note=$helpers/e2e_in_tune_note
 close_window=$helpers/e2e_close_window
@@ -148,16 +157,17 @@ measure() {
 "$note" plucks "$work/plucks.wav" $((span + 10)) >/dev/null || die "could not write the plucks"
 
 for b in "${builds[@]}"; do
-    start_program "tonkelo ($b)" "$b/src/app/tonkelo"
+    start_program "tonkelo ($b)" env QT_SCALE_FACTOR="$scale" "$b/src/app/tonkelo"
 done
 tonkelos=${#labels[@]}
 if command -v lingot >/dev/null; then
-    start_program "lingot (yardstick)" lingot
+    start_program "lingot (yardstick)" env GDK_SCALE="$scale" lingot
 fi
 
 for i in $(seq 0 $((tonkelos - 1))); do
     find_main() {
-        windows[i]=$(DISPLAY=${displays[i]} main_window)
+        windows[i]=$(DISPLAY=${displays[i]} program_windows |
+            awk -v w="$(scaled 540)" '{ split($2, s, "x") } s[1] == w { print $1; exit }')
         [[ -n ${windows[i]} ]]
     }
     wait_for 30 find_main || die "the main window of ${labels[i]} did not appear"
@@ -167,16 +177,20 @@ if ((${#labels[@]} > tonkelos)); then
     export DISPLAY=${displays[tonkelos]}
     greeting() { xdotool search --onlyvisible --name '^Info$' 2>/dev/null | head -n1; }
     wait_for 10 test -n "$(greeting)" &&
-        xdotool mousemove --window "$(greeting)" 260 140 click 1 mousemove 1200 1000
+        xdotool mousemove --window "$(greeting)" "$(scaled 260)" "$(scaled 140)" click 1 \
+            mousemove 1200 1000
 fi
 sleep 2 # the fade-in and the first paints
 
-echo "CPU use, percent of one core, over $span s each ($(nproc) cores here)"
+echo "CPU use, percent of one core, over $span s each ($(nproc) cores here), scale $scale"
 measure "window shown, capture off" idle
 shoot idle
 
 for i in $(seq 0 $((tonkelos - 1))); do
-    DISPLAY=${displays[i]} click_start "${windows[i]}"
+    # START fills the bottom 50 px of the window inside its 20 px margin.
+    height=$(DISPLAY=${displays[i]} xwininfo -id "${windows[i]}" | awk '/^ *Height:/ { print $NF }')
+    DISPLAY=${displays[i]} xdotool mousemove --window "${windows[i]}" "$(scaled 270)" \
+        $((height - $(scaled 45))) click 1 mousemove 1200 1000
 done
 sleep 2
 measure "capture on, silence at the input" silence

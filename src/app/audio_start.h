@@ -12,6 +12,8 @@
 
 namespace tonkelo {
 
+class TerminationWatch;
+
 // What starting the audio library yields: the library kept open, and its
 // device list as it was read at the start.
 struct AudioStartResult {
@@ -59,5 +61,17 @@ private:
     std::thread _thread;
     bool _done = false;
 };
+
+// How long the start may take before the user is told it waits for the
+// sound server.
+inline constexpr int START_NOTICE_AFTER_MS = 2000;
+
+// Runs the event loop until the audio start is done, so the GUI never
+// blocks on it. Once it has taken `notice_after_ms`, a small window named
+// "start_notice" says so and offers to quit. Returns true when the start is
+// done, false when the user chose to quit first (the notice's button or
+// close, or a request to end, which wins whenever it comes).
+bool wait_for_start(AudioStart& start, const TerminationWatch* termination,
+                    int notice_after_ms = START_NOTICE_AFTER_MS);
 
 } // namespace tonkelo

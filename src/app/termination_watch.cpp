@@ -4,6 +4,8 @@
 #include <QtGlobal>
 
 #ifdef Q_OS_UNIX
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 
 #include <fcntl.h>
@@ -21,11 +23,18 @@ constexpr int SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
 
 // [0] is written by the handler, [1] read on the GUI thread.
 int wake_fds[2] = {-1, -1};
+// Raised by the handler, never lowered: a request to end stands.
+std::atomic<bool> requested_flag{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void on_signal(int) {
+    // Only async-signal-safe calls here, and the interrupted code's errno
+    // left as it was; a full socket already holds a wake-up.
+    const int saved_errno = errno;
+    requested_flag.store(true);
     const char byte = 1;
-    // Only async-signal-safe calls here; a full pipe already holds a wake-up.
     [[maybe_unused]] const ssize_t written = ::write(wake_fds[0], &byte, 1);
+    errno = saved_errno;
 }
 
 } // namespace
@@ -42,8 +51,13 @@ TerminationWatch::TerminationWatch(QObject* parent)
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int sig : SIGNALS) {
-        ::sigaction(sig, &action, nullptr);
+    for (std::size_t i = 0; i < std::size(SIGNALS); ++i) {
+        struct sigaction& previous = _previous[i];
+        // A signal ignored when the program began (SIGHUP under nohup, SIGINT
+        // for a job in the background) is meant to be, and stays so.
+        if (::sigaction(SIGNALS[i], nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+            _taken[i] = ::sigaction(SIGNALS[i], &action, nullptr) == 0;
+        }
     }
 }
 
@@ -51,13 +65,19 @@ TerminationWatch::~TerminationWatch() {
     if (!_notifier) {
         return;
     }
-    for (const int sig : SIGNALS) {
-        ::signal(sig, SIG_DFL);
+    for (std::size_t i = 0; i < std::size(SIGNALS); ++i) {
+        if (_taken[i]) {
+            ::sigaction(SIGNALS[i], &_previous[i], nullptr);
+        }
     }
     delete _notifier;
     ::close(wake_fds[0]);
     ::close(wake_fds[1]);
     wake_fds[0] = wake_fds[1] = -1;
+}
+
+bool TerminationWatch::is_requested() const {
+    return requested_flag.load();
 }
 
 void TerminationWatch::_on_readable() {
@@ -73,6 +93,10 @@ TerminationWatch::TerminationWatch(QObject* parent)
     : QObject(parent) {}
 
 TerminationWatch::~TerminationWatch() = default;
+
+bool TerminationWatch::is_requested() const {
+    return false;
+}
 
 void TerminationWatch::_on_readable() {}
 

@@ -30,6 +30,10 @@ AudioFault fault_for(int pa_error, bool streaming) {
     }
 }
 
+AudioFault fault_for_missing_device(bool default_input) {
+    return default_input ? AudioFault::no_server : AudioFault::no_input;
+}
+
 QString portaudio_error_text(int pa_error) {
     QString text = QString::fromUtf8(Pa_GetErrorText(pa_error));
     if (pa_error == paUnanticipatedHostError) {

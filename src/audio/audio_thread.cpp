@@ -1,7 +1,8 @@
 #include "audio/audio_thread.h"
 
 #include "audio/block_processing.h"
-#include "pitch/pitch_detector.h"
+#include "audio/capture_limits.h"
+#include "audio/portaudio_session.h"
 
 #include <portaudio.h>
 
@@ -10,22 +11,11 @@
 #include <chrono>
 #include <future>
 #include <mutex>
-#include <span>
 
 namespace tonkelo {
 
 namespace {
 
-constexpr int POLL_MS = 50;
-// A running stream that delivers nothing for this long has stalled: its server
-// or device stopped answering. The first block may take longer: a server
-// resumes a suspended source before it hands out data, and takes longer on a
-// busy machine; CaptureSession's limit for START is as long.
-constexpr qint64 STALL_MS = 1000;
-constexpr qint64 FIRST_BLOCK_MS = 5000;
-// How long a stalled stream's check of its device may take: a server that is
-// gone refuses at once.
-constexpr int PROBE_MS = 300;
 // Blocks in a second from a device more than four times faster than real
 // time (21.5 a second): a broken one, never a live input.
 constexpr std::uint32_t RUNAWAY_BLOCKS_PER_S = 4 * SAMPLE_RATE / BUFFER_FRAMES;
@@ -36,8 +26,6 @@ std::mutex& stream_list_mutex() {
     static std::mutex mutex;
     return mutex;
 }
-
-std::atomic<int> runs{0};
 
 const int audio_block_type_id = qRegisterMetaType<AudioBlock>("tonkelo::AudioBlock");
 const int audio_fault_type_id = qRegisterMetaType<AudioFault>("tonkelo::AudioFault");
@@ -60,14 +48,9 @@ void AudioThread::stop() {
     _stop_requested.store(true);
 }
 
-int AudioThread::runs_in_progress() {
-    return runs.load();
-}
-
 void AudioThread::run() {
-    ++runs;
+    const PortAudioSession::Use use;
     _capture();
-    --runs;
 }
 
 void AudioThread::_capture() {
@@ -84,24 +67,24 @@ void AudioThread::_capture() {
     }
     const PaDeviceIndex device = _device ? *_device : Pa_GetDefaultInputDevice();
     if (device < 0 || device >= count) {
-        emit failed(AudioFault::no_input, _device
-                                              ? QString::fromUtf8(Pa_GetErrorText(paInvalidDevice))
-                                              : QStringLiteral("no default input device"));
+        emit failed(fault_for_missing_device(!_device),
+                    _device ? QString::fromUtf8(Pa_GetErrorText(paInvalidDevice))
+                            : QStringLiteral("no default input device"));
         return;
     }
     const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
-    _channels = info ? stream_channel_count(info->maxInputChannels) : 1;
 
     // Planning the transforms takes far longer than a block lasts, and the
     // callback may allocate nothing but its block: both happen here.
-    _detector = std::make_unique<PitchDetector>(SAMPLE_RATE, BUFFER_FRAMES);
+    _processor = std::make_unique<BlockProcessor>(SAMPLE_RATE, BUFFER_FRAMES,
+                                                  info ? info->maxInputChannels : 1);
     if (_stop_requested.load()) {
         return;
     }
 
     PaStreamParameters params{};
     params.device = device;
-    params.channelCount = _channels;
+    params.channelCount = _processor->channels();
     params.sampleFormat = paFloat32;
     params.hostApiSpecificStreamInfo = nullptr;
     params.suggestedLatency = info ? info->defaultLowInputLatency : 0.0;
@@ -169,8 +152,8 @@ void AudioThread::_watch(PaStream* stream, const PaStreamParameters& params) {
         if (blocks != seen) {
             seen = blocks;
             since_block.restart();
-        } else if (const qint64 quiet = since_block.elapsed();
-                   quiet >= (blocks == 0 ? FIRST_BLOCK_MS : STALL_MS)) {
+        } else if (const qint64 quiet = since_block.elapsed(); blocks != 0 && quiet >= STALL_MS) {
+            // The first block is CaptureSession's to wait for.
             // A server that died may leave its stream running without data,
             // as one that stalled does.
             fail_and_abort(_server_gone(params) ? AudioFault::server_lost
@@ -227,17 +210,11 @@ void AudioThread::_callback(const float* input, unsigned long frames) {
     if (count > _block_cap.load(std::memory_order_relaxed)) {
         return;
     }
-    // The only allocation here: the block that travels with the signal.
-    AudioBlock block(static_cast<qsizetype>(frames), 0.0f);
-    if (input) {
-        const int channel = louder_channel(input, frames, _channels);
-        copy_channel(input, _channels, channel, std::span<float>(block.data(), block.size()));
-    }
-    const double freq = _detector->detect(std::span<const float>(block.constData(), block.size()));
-    if (is_pitch_in_range(freq)) {
-        emit pitch_detected(freq, block);
+    BlockReading reading = _processor->process(input, frames);
+    if (reading.freq) {
+        emit pitch_detected(*reading.freq, std::move(reading.block));
     } else {
-        emit silence(block);
+        emit silence(std::move(reading.block));
     }
 }
 

@@ -19,7 +19,7 @@ using PaStream = void;
 
 namespace tonkelo {
 
-class PitchDetector;
+class BlockProcessor;
 
 // Capture worker for one start: holds one PortAudio input stream open until
 // it is stopped or the stream fails, and reports every block of
@@ -30,17 +30,18 @@ class PitchDetector;
 //   deliver its signals there.
 // - Its own thread runs run() and never touches a sample: it opens and starts
 //   the stream, then wakes every 50 ms to look at the stop flag, at whether
-//   the stream is alive and at whether blocks still arrive, and no faster
-//   than a live input gives them, and finally stops and closes the stream.
-//   It emits failed(). When the stream stops or stalls, a short-lived thread
-//   beside it opens the device once more, to tell a lost server from a
-//   stalled one.
-// - PortAudio's callback thread runs _callback() once per block: the channel
-//   choice, the copy, the detector and the emission of pitch_detected() or
-//   silence(). It never locks, logs or plans, and allocates only the block.
+//   the stream is alive and at whether blocks, once they came, still arrive,
+//   and no faster than a live input gives them, and finally stops and
+//   closes the stream. It emits failed(). When the stream stops or stalls, a
+//   short-lived thread beside it opens the device once more, to tell a lost
+//   server from a stalled one.
+// - PortAudio's callback thread runs _callback() once per block: a
+//   BlockProcessor's work and the emission of pitch_detected() or silence().
+//   It never locks, logs or plans, and allocates only the block.
 //
-// Use CaptureSession rather than a bare worker: it owns the time limits and
-// the workers that a stalled audio server keeps from ending.
+// Use CaptureSession rather than a bare worker: it watches for the first
+// block, which a worker held in opening its stream cannot, and keeps the
+// workers that a stalled audio server keeps from ending.
 class AudioThread : public QThread {
     Q_OBJECT
 
@@ -54,16 +55,14 @@ public:
     // effective even before run() has begun.
     void stop();
 
-    // How many workers are inside run() now, in the whole process.
-    static int runs_in_progress();
-
 signals:
     // Emitted on PortAudio's callback thread, one of the two per block.
     void pitch_detected(double freq, tonkelo::AudioBlock block);
     void silence(tonkelo::AudioBlock block);
     // Emitted on the worker's thread, at most once, after which the run ends:
-    // the stream could not be opened or started, it died, or it stopped
-    // delivering blocks while claiming to run (a stalled audio server).
+    // the stream could not be opened or started, it died, it stopped
+    // delivering blocks while claiming to run (a stalled audio server), or
+    // it ran away.
     // `detail` is the audio library's own text, for a bug report.
     void failed(tonkelo::AudioFault fault, QString detail);
 
@@ -85,11 +84,9 @@ private:
     // The one flag shared between the threads: raised by stop(), read by
     // run(), so that a stop that comes before the run begins is never lost.
     std::atomic<bool> _stop_requested{false};
-    // Written by run() before the stream starts, read by the callback only.
-    int _channels = 1;
     // Made by run() before the stream starts, so that no callback plans or
     // allocates for it; used by the callback only.
-    std::unique_ptr<PitchDetector> _detector;
+    std::unique_ptr<BlockProcessor> _processor;
     // Counted by the callback, watched by run() to notice a stream that
     // stalls or runs away.
     std::atomic<std::uint32_t> _blocks{0};

@@ -1,104 +1,124 @@
 #include "audio/capture_session.h"
 
 #include "audio/audio_thread.h"
+#include "audio/capture_limits.h"
+#include "audio/portaudio_session.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 
 namespace tonkelo {
 
-namespace {
-
-// A worker that reported a failure is already on its way out.
-constexpr int FAILED_WAIT_MS = 200;
-
-} // namespace
-
-CaptureSession::CaptureSession(QObject* parent)
-    : QObject(parent) {
-    _first_result.setSingleShot(true);
-    connect(&_first_result, &QTimer::timeout, this, &CaptureSession::_on_first_result_late);
+CaptureSession::CaptureSession(Results results, QObject* parent)
+    : QObject(parent)
+    , _results(std::move(results)) {
+    _first_block.setSingleShot(true);
+    _first_block.setInterval(FIRST_BLOCK_MS);
+    connect(&_first_block, &QTimer::timeout, this, &CaptureSession::_on_first_block_late);
 }
 
 CaptureSession::~CaptureSession() {
-    _let_go(STOP_WAIT_MS);
+    _let_go();
+    // With no thread left inside PortAudio every worker's run is over, and
+    // waiting for its thread to end waits for nothing outside the process.
+    const bool all_out = !PortAudioSession::in_use();
+    for (LetGo& entry : _let_go_workers) {
+        if (all_out || entry.worker->isFinished()) {
+            continue;
+        }
+        AudioThread* worker = entry.worker.release();
+        worker->setParent(nullptr);
+        connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+        if (worker->isFinished()) {
+            delete worker;
+        }
+    }
 }
 
 void CaptureSession::start(std::optional<int> device) {
     stop();
-    _worker = std::make_unique<AudioThread>(device);
-    auto* relay = new QObject(this);
-    _relay = relay;
-    // Queued from the worker's threads; a result delivered after its worker
-    // was let go belongs to a capture that has ended.
-    connect(_worker.get(), &AudioThread::pitch_detected, relay,
-            [this, relay](double freq, const AudioBlock& block) {
-                if (relay == _relay) {
-                    _first_result.stop();
-                    emit pitch_detected(freq, block);
+    _worker = std::make_unique<AudioThread>(device, this);
+    _worker->setObjectName(QStringLiteral("worker"));
+    const std::uint64_t id = ++_last_id;
+    _current = id;
+    // Queued from the worker's threads to this one; the context is the
+    // session, so that nothing queued outlives it.
+    connect(_worker.get(), &AudioThread::pitch_detected, this,
+            [this, id](double freq, const AudioBlock& block) {
+                if (id == _current) {
+                    _first_block.stop();
+                    _results.pitch(freq, block);
                 }
             });
-    connect(_worker.get(), &AudioThread::silence, relay, [this, relay](const AudioBlock& block) {
-        if (relay == _relay) {
-            _first_result.stop();
-            emit silence(block);
+    connect(_worker.get(), &AudioThread::silence, this, [this, id](const AudioBlock& block) {
+        if (id == _current) {
+            _first_block.stop();
+            _results.silence(block);
         }
     });
-    connect(_worker.get(), &AudioThread::failed, relay,
-            [this, relay](AudioFault fault, const QString& detail) {
-                if (relay == _relay) {
-                    _on_worker_failed(fault, detail);
+    connect(_worker.get(), &AudioThread::failed, this,
+            [this, id](AudioFault fault, const QString& detail) {
+                if (id == _current) {
+                    _on_failed(fault, detail);
                 }
             });
-    // The worker watches a running stream itself; one stuck before its
-    // stream runs (opening it on a server that already stands still) cannot.
-    _first_result.start(FIRST_RESULT_MS);
+    connect(_worker.get(), &QThread::finished, this, [this, id] { _on_finished(id); });
+    _first_block.start();
     _worker->start();
 }
 
 void CaptureSession::stop() {
-    _let_go(STOP_WAIT_MS);
+    _let_go();
 }
 
-void CaptureSession::_on_worker_failed(AudioFault fault, const QString& detail) {
-    _let_go(FAILED_WAIT_MS);
+void CaptureSession::_on_failed(AudioFault fault, const QString& detail) {
+    _let_go();
     emit failed(fault, detail);
 }
 
-void CaptureSession::_on_first_result_late() {
-    _let_go(FAILED_WAIT_MS);
+void CaptureSession::_on_first_block_late() {
+    _let_go();
     emit failed(AudioFault::server_silent,
-                QStringLiteral("no input for %1 ms after start").arg(FIRST_RESULT_MS));
+                QStringLiteral("no input for %1 ms after start").arg(FIRST_BLOCK_MS));
 }
 
-void CaptureSession::_let_go(int wait_ms) {
-    _first_result.stop();
-    if (_relay) {
-        // Later, as this may run inside one of its own deliveries.
-        _relay->deleteLater();
-        _relay = nullptr;
-    }
+void CaptureSession::_let_go() {
+    _first_block.stop();
+    const std::uint64_t id = _current;
+    _current = 0;
     if (!_worker) {
         return;
     }
     _worker->stop();
-    AudioThread* worker = _worker.release();
-    // Connected before the wait, so that a worker ending during it is not
-    // missed. Queued to this thread, and dropped if the worker goes first.
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    if (worker->wait(wait_ms)) {
-        delete worker;
+    _worker->setObjectName(QString());
+    _let_go_workers.push_back({id, std::move(_worker)});
+    QTimer::singleShot(STOP_MS, this, [this, id] { _on_stop_late(id); });
+}
+
+void CaptureSession::_on_stop_late(std::uint64_t id) {
+    for (LetGo& entry : _let_go_workers) {
+        if (entry.id == id) {
+            entry.held = true;
+        }
     }
 }
 
-bool CaptureSession::workers_in_portaudio() {
-    return AudioThread::runs_in_progress() > 0;
-}
-
-void CaptureSession::leave_if_stuck(int status) {
-    if (workers_in_portaudio()) {
-        std::fflush(nullptr);
-        std::_Exit(status);
+void CaptureSession::_on_finished(std::uint64_t id) {
+    if (id == _current) {
+        _let_go();
+    }
+    const auto entry = std::find_if(_let_go_workers.begin(), _let_go_workers.end(),
+                                    [id](const LetGo& e) { return e.id == id; });
+    if (entry == _let_go_workers.end()) {
+        return;
+    }
+    const bool was_held = entry->held;
+    _let_go_workers.erase(entry);
+    if (was_held) {
+        // Said once: the others it held come back with it.
+        for (LetGo& other : _let_go_workers) {
+            other.held = false;
+        }
+        emit server_answered();
     }
 }
 

@@ -7,67 +7,80 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tonkelo {
 
 class AudioThread;
 
-// The one owner of capture. It runs one AudioThread at a time and keeps the
-// time limits, so that its thread never waits long for the audio library: a
-// stop waits at most STOP_WAIT_MS for the worker to end, a start that brings
-// no result within FIRST_RESULT_MS is given up, and a worker that a stalled
-// audio server keeps inside PortAudio is let go and destroyed once it ends.
-// Results are re-emitted on the session's thread, and only those of the
-// current capture: what a worker had queued before it was let go is dropped.
+// The one owner of capture. It runs one AudioThread at a time and never
+// waits for one, so that its thread never stands still with the audio
+// server: a stopped worker ends on its own thread, and one that a stalled
+// server keeps inside PortAudio is destroyed once the server lets it go. It
+// watches the first block of a start (FIRST_BLOCK_MS) and a stop
+// (STOP_MS); the worker watches the rest.
+//
+// Each result of the current capture goes once from the worker to the
+// receiver given here, on the session's thread; what a worker had queued
+// before it was stopped is dropped. The workers are the session's children
+// until they end; the current one is named "worker", and its signals reach
+// whoever else connects to them after the receiver.
 class CaptureSession : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int STOP_WAIT_MS = 1000;
-    static constexpr int FIRST_RESULT_MS = 5000;
+    struct Results {
+        std::function<void(double freq, const AudioBlock& block)> pitch;
+        std::function<void(const AudioBlock& block)> silence;
+    };
 
-    explicit CaptureSession(QObject* parent = nullptr);
+    explicit CaptureSession(Results results, QObject* parent = nullptr);
     ~CaptureSession() override;
 
     // Starts capture on a PortAudio device index, or on the default input
     // when `device` is empty; a capture still running is stopped first.
     void start(std::optional<int> device);
-    // Ends the capture, if any; emits nothing.
+    // Ends the capture, if any, and returns at once; emits nothing.
     void stop();
     // From start() until stop() or failed().
     bool is_capturing() const { return _worker != nullptr; }
-    // The current worker, or null; for tests that feed or watch it.
-    AudioThread* worker() const { return _worker.get(); }
-
-    // Whether a worker of any session is still inside PortAudio. PortAudio
-    // must not be terminated under one.
-    static bool workers_in_portaudio();
-    // For the end of the program. A worker still inside PortAudio now is
-    // stuck on an audio server that stopped answering, which may never
-    // resume, and neither PortAudio nor Qt can be shut down under it: then
-    // the process ends here at once with `status`. Otherwise returns.
-    static void leave_if_stuck(int status);
 
 signals:
-    void pitch_detected(double freq, tonkelo::AudioBlock block);
-    void silence(tonkelo::AudioBlock block);
     // The capture ended by itself; `detail` is the audio library's own text.
     void failed(tonkelo::AudioFault fault, QString detail);
+    // A server that had stopped answering answers again: a worker that was
+    // still inside PortAudio STOP_MS after it was stopped (after STOP, a
+    // stall or a start without a first block) has come back from it. A
+    // server that lets its stopped workers go at once while it stands still
+    // gives no such sign.
+    void server_answered();
 
 private:
-    void _on_worker_failed(AudioFault fault, const QString& detail);
-    void _on_first_result_late();
-    // Drops the worker's queued results and waits up to `wait_ms` for it to
-    // end: destroyed at once if it has, else as soon as it does.
-    void _let_go(int wait_ms);
+    struct LetGo {
+        std::uint64_t id = 0;
+        std::unique_ptr<AudioThread> worker;
+        // Still inside PortAudio STOP_MS after it was stopped.
+        bool held = false;
+    };
 
+    void _on_failed(AudioFault fault, const QString& detail);
+    void _on_first_block_late();
+    void _on_finished(std::uint64_t id);
+    void _on_stop_late(std::uint64_t id);
+    // Stops the current worker and keeps it until it ends.
+    void _let_go();
+
+    Results _results;
     std::unique_ptr<AudioThread> _worker;
-    // Receives the current worker's queued results; replaced when the worker
-    // is let go, so that results still queued to the old one are dropped.
-    QObject* _relay = nullptr;
-    QTimer _first_result;
+    // Names the current worker's results; 0 when none is current.
+    std::uint64_t _current = 0;
+    std::uint64_t _last_id = 0;
+    std::vector<LetGo> _let_go_workers;
+    QTimer _first_block;
 };
 
 } // namespace tonkelo

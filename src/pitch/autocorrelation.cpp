@@ -26,17 +26,19 @@ std::mutex planner_mutex;
 
 } // namespace
 
-Autocorrelation::Autocorrelation(std::size_t longest) {
+Autocorrelation::Autocorrelation(std::size_t longest, std::size_t lags) {
     if (longest == 0 || longest > MAX_POINTS / 2) {
         return;
     }
-    // With at least n zeros of padding, no kept lag of the circular
-    // autocorrelation wraps around.
-    const std::size_t points = std::bit_ceil(2 * longest);
+    // With at least as many zeros of padding as lags kept, none of them wraps
+    // around in the circular autocorrelation.
+    const std::size_t points =
+        std::bit_ceil(longest + (lags == 0 ? longest : std::min(lags, longest)));
     // FFTW's own allocator gives the alignment its plans are made for.
     _real = fftwf_alloc_real(points);
     _spectrum = reinterpret_cast<float*>(fftwf_alloc_complex(points / 2 + 1));
-    if (_real == nullptr || _spectrum == nullptr) {
+    _power = fftwf_alloc_real(points / 2 + 1);
+    if (_real == nullptr || _spectrum == nullptr || _power == nullptr) {
         return;
     }
     auto* const spectrum = reinterpret_cast<fftwf_complex*>(_spectrum);
@@ -64,10 +66,35 @@ Autocorrelation::~Autocorrelation() {
     }
     fftwf_free(_real);
     fftwf_free(_spectrum);
+    fftwf_free(_power);
 }
 
 bool Autocorrelation::compute(std::span<const float> y, double energy) {
+    if (!_transform(y, energy)) {
+        return false;
+    }
+    const std::size_t n = _size;
+    if (_power_size == 0) {
+        std::fill(_real, _real + n, 0.0f);
+        return true;
+    }
+    for (std::size_t k = 0; k < _power_size; ++k) {
+        _spectrum[2 * k] = _power[k];
+        _spectrum[2 * k + 1] = 0.0f;
+    }
+    fftwf_execute(_backward);
+    return true;
+}
+
+bool Autocorrelation::compute_spectrum(std::span<const float> y, double energy) {
+    const bool done = _transform(y, energy);
     _size = 0;
+    return done;
+}
+
+bool Autocorrelation::_transform(std::span<const float> y, double energy) {
+    _size = 0;
+    _power_size = 0;
     const std::size_t n = y.size();
     if (n == 0 || n > _longest) {
         return false;
@@ -76,9 +103,8 @@ bool Autocorrelation::compute(std::span<const float> y, double energy) {
         energy = sum_of_squares(y);
     }
     _size = n;
+    _scale = 1.0;
     if (!(energy > 0.0)) {
-        std::fill(_real, _real + n, 0.0f);
-        _scale = 1.0;
         return true;
     }
     // Bring the root of the energy near 1, by a power of two so that the
@@ -94,12 +120,11 @@ bool Autocorrelation::compute(std::span<const float> y, double energy) {
     // 1 / points undoes FFTW's unnormalised round trip.
     fftwf_execute(_forward);
     const float norm = 1.0f / static_cast<float>(_points);
-    for (std::size_t k = 0; k <= _points / 2; ++k) {
+    _power_size = _points / 2 + 1;
+    for (std::size_t k = 0; k < _power_size; ++k) {
         const float re = _spectrum[2 * k], im = _spectrum[2 * k + 1];
-        _spectrum[2 * k] = (re * re + im * im) * norm;
-        _spectrum[2 * k + 1] = 0.0f;
+        _power[k] = (re * re + im * im) * norm;
     }
-    fftwf_execute(_backward);
     _scale = std::ldexp(1.0, 2 * exponent);
     return true;
 }

@@ -18,7 +18,10 @@ namespace tonkelo::detail {
 // changes no comparison between them).
 class Autocorrelation {
 public:
-    explicit Autocorrelation(std::size_t longest);
+    // Lags below `lags` (all of them when 0) come out exact; fewer take a
+    // shorter transform, as only those lags are kept clear of the circular
+    // wrap.
+    explicit Autocorrelation(std::size_t longest, std::size_t lags = 0);
     ~Autocorrelation();
     Autocorrelation(const Autocorrelation&) = delete;
     Autocorrelation& operator=(const Autocorrelation&) = delete;
@@ -28,6 +31,16 @@ public:
     // y is empty or longer than longest(), or when the transforms could not be
     // had.
     bool compute(std::span<const float> y, double energy = -1.0);
+    // Only the power spectrum of y (the transform of c), without c itself;
+    // values() is then empty.
+    bool compute_spectrum(std::span<const float> y, double energy = -1.0);
+
+    // The power spectrum of the last y, bins 0 .. points() / 2, with the same
+    // scaling as values(): c[k] = sum over bins of w * power[b] * cos(2 pi b k /
+    // points()), w being 1 at the ends and 2 between them.
+    std::span<const float> power() const { return {_power, _power_size}; }
+    std::size_t points() const { return _points; }
+    double scale() const { return _scale; }
 
     std::size_t longest() const { return _longest; }
     std::size_t size() const { return _size; }
@@ -35,10 +48,14 @@ public:
     double operator[](std::size_t k) const { return static_cast<double>(_real[k]) * _scale; }
 
 private:
+    bool _transform(std::span<const float> y, double energy);
+
     std::size_t _longest = 0;
     std::size_t _points = 0; // transform length, at least twice the longest y
     float* _real = nullptr;
     float* _spectrum = nullptr; // _points / 2 + 1 complex values, parts interleaved
+    float* _power = nullptr;    // _points / 2 + 1 values
+    std::size_t _power_size = 0;
     fftwf_plan_s* _forward = nullptr;
     fftwf_plan_s* _backward = nullptr;
     std::size_t _size = 0;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "pitch/autocorrelation.h"
+#include "pitch/period_refinement.h"
 
 #include <cstddef>
 #include <span>
+#include <vector>
 
 namespace tonkelo {
 
@@ -24,6 +26,12 @@ inline bool is_pitch_in_range(double freq) {
 // come: it plans its transforms and allocates its arrays then, so that
 // detect() does neither and may run on a real-time thread. One object serves
 // one thread at a time.
+//
+// It remembers the two blocks before and what it read there, as a stream of
+// consecutive blocks is read: a noisy block of the same note is refined over
+// them and itself, and a fading note is not left for one of its harmonics. A block that
+// does not follow the one before (another stream) may be read as if it did,
+// but only for the refinement, within the note the two share.
 class PitchDetector {
 public:
     PitchDetector(int sample_rate, std::size_t longest_block);
@@ -36,10 +44,31 @@ public:
     std::size_t longest_block() const { return _longest_block; }
 
 private:
+    struct Reading {
+        double hz = -1.0;
+        double rms = 0.0;
+        double clarity = 0.0;   // how well the block repeats at the period read
+        bool held_back = false; // no pitch, as it read a harmonic of the note held
+    };
+    Reading _read(std::span<const float> block);
+    double _refined_period(std::span<const float> block, std::span<const float> kept,
+                           double kept_energy, double period, double hz);
+
     int _sample_rate;
     std::size_t _longest_block;
     // Trimming keeps at most one sample less than the block.
     detail::Autocorrelation _autocorrelation;
+    // The blocks before and the current one, end to end: two or three.
+    detail::Autocorrelation _joined_autocorrelation;
+    detail::Autocorrelation _three_autocorrelation;
+    detail::PeriodRefinement _refinement;
+    std::vector<float> _joined;
+    std::size_t _previous_size = 0; // of each block kept
+    std::size_t _kept = 0;          // blocks kept before the current one, at most 2
+    Reading _previous, _before_previous;
+    // The note read last, kept over blocks without a pitch until the level
+    // falls under the gate.
+    Reading _held;
 };
 
 // The frequency of one block as PitchDetector reads it, with a detector made

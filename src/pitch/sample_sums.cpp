@@ -35,6 +35,20 @@ float sum_of_squares_single(std::span<const float> y) {
     return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
 }
 
+float sum_single(std::span<const float> y) {
+    float s[8] = {};
+    std::size_t i = 0;
+    for (; i + 8 <= y.size(); i += 8) {
+        for (std::size_t k = 0; k < 8; ++k) {
+            s[k] += y[i + k];
+        }
+    }
+    for (; i < y.size(); ++i) {
+        s[0] += y[i];
+    }
+    return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+}
+
 std::size_t first_largest(std::span<const float> v, std::size_t from) {
     // The largest value first, in independent lanes the compiler can run as
     // one vector, then its first place.

@@ -13,6 +13,9 @@ double sum_of_squares(std::span<const float> y);
 // The same in single precision, for sums whose rounding cancels out.
 float sum_of_squares_single(std::span<const float> y);
 
+// Sum of y[j] in single precision, in independent lanes.
+float sum_single(std::span<const float> y);
+
 // First index from `from` on that holds the largest of v's values (no NaN;
 // from < v.size()).
 std::size_t first_largest(std::span<const float> v, std::size_t from);

@@ -1,5 +1,7 @@
 #include "widgets/meter_widget.h"
 
+#include "widgets/keyboard_focus.h"
+#include "widgets/meter_accessible.h"
 #include "widgets/palette.h"
 #include "widgets/pixel_grid.h"
 
@@ -7,6 +9,8 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPen>
 #include <QRadialGradient>
 #include <QTimer>
@@ -14,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace tonkelo {
@@ -48,12 +53,56 @@ QPen round_pen(const QColor& color, double width) {
     return QPen(color, width, Qt::SolidLine, Qt::RoundCap);
 }
 
+// `src` over `dst`, both premultiplied.
+QRgb over(QRgb src, QRgb dst) {
+    const int keep = 255 - qAlpha(src);
+    auto channel = [keep](int s, int d) { return s + (d * keep + 127) / 255; };
+    return qRgba(channel(qRed(src), qRed(dst)), channel(qGreen(src), qGreen(dst)),
+                 channel(qBlue(src), qBlue(dst)), channel(qAlpha(src), qAlpha(dst)));
+}
+
+// The hub as QPainter draws it at the meter's centre, on a transparent image
+// of the device pixels round it; `at` is where the image's top-left pixel
+// lies in the meter's device pixels.
+QImage hub_image(QPointF c, qreal ratio, QPoint& at) {
+    const QPointF centre = c * ratio;
+    const double reach = 10.0 * ratio + 2.0;
+    at = QPoint(static_cast<int>(std::floor(centre.x() - reach)),
+                static_cast<int>(std::floor(centre.y() - reach)));
+    const int side = static_cast<int>(std::ceil(2.0 * reach)) + 2;
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-QPointF(at));
+    painter.scale(ratio, ratio);
+    QRadialGradient hub(c, 10.0);
+    hub.setColorAt(0.0, C_PRIMARY.lighter(130));
+    hub.setColorAt(1.0, C_PRIMARY_D);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(hub);
+    painter.drawEllipse(c, 9.0, 9.0);
+    painter.setBrush(C_CARD);
+    painter.drawEllipse(c, 4.0, 4.0);
+    return image;
+}
+
 } // namespace
+
+struct MeterWidget::Geometry {
+    double cx;
+    double cy;
+    double r;
+    QRectF scale;
+};
 
 MeterWidget::MeterWidget(QWidget* parent)
     : QWidget(parent)
     , _timer(new QTimer(this)) {
     setMinimumSize(380, 200);
+    // A Tab stop, so that a screen reader can be pointed at the reading.
+    setFocusPolicy(Qt::TabFocus);
+    MeterAccessible::install();
     // It covers all its pixels, so a repaint leaves the card beneath alone.
     setAttribute(Qt::WA_OpaquePaintEvent);
     connect(_timer, &QTimer::timeout, this, &MeterWidget::_animate);
@@ -63,6 +112,9 @@ MeterWidget::MeterWidget(QWidget* parent)
 }
 
 void MeterWidget::set_cents(double cents) {
+    if (!std::isfinite(cents)) {
+        return;
+    }
     _cents = std::clamp(cents, -CENTS_LIMIT, CENTS_LIMIT);
     _active = true;
 }
@@ -88,20 +140,21 @@ QColor MeterWidget::needle_color() const {
     return C_RED;
 }
 
-void MeterWidget::set_background(const QColor& color) {
-    _background = color;
-    _face_image = QImage();
-    update();
-}
-
 void MeterWidget::_animate() {
     const double goal = _cents * DEG_PER_CENT;
-    const QRect before = needle_rect();
+    const QRect before = _needle_rect();
     _target += (goal - _target) * EASING;
+    const Geometry g = _scale_geometry();
+    if (!_frame_image.isNull() && _tip(g) == _frame_tip && needle_color() == _frame_color) {
+        // The needle stands where the kept frame shows it: the repaint is a
+        // copy, and one pixel of it is all Qt need send to the screen.
+        update(QRectF(g.cx, g.cy, 1, 1).toAlignedRect());
+        return;
+    }
     // Only the needle changes; its colour too changes only where it stands.
     // One rectangle round both places: Qt copies a rectangle of the scale
     // straight, and a region of two only span by span.
-    update(before.united(needle_rect()));
+    update(before.united(_needle_rect()));
 }
 
 void MeterWidget::_draw_arc(QPainter& painter, const QRectF& rect, double start_deg,
@@ -109,13 +162,6 @@ void MeterWidget::_draw_arc(QPainter& painter, const QRectF& rect, double start_
     painter.setPen(round_pen(color, width));
     painter.drawArc(rect, static_cast<int>(start_deg * 16), static_cast<int>(span_deg * 16));
 }
-
-struct MeterWidget::Geometry {
-    double cx;
-    double cy;
-    double r;
-    QRectF scale;
-};
 
 MeterWidget::Geometry MeterWidget::_scale_geometry() const {
     const double w = width();
@@ -130,7 +176,7 @@ QPointF MeterWidget::_tip(const Geometry& g) const {
     return point_at(g.cx, g.cy, 90.0 + _target, g.r - 10.0);
 }
 
-QRect MeterWidget::needle_rect() const {
+QRect MeterWidget::_needle_rect() const {
     const Geometry g = _scale_geometry();
     const QPointF tip = _tip(g);
     // The hub's radius of 9 reaches past the glow's half width of 5; one more
@@ -167,32 +213,71 @@ void MeterWidget::_draw_scale(QPainter& painter, const Geometry& g) {
     }
 }
 
-void MeterWidget::_draw_needle(QPainter& painter, const Geometry& g, const QPointF& tip,
-                               const QColor& color) {
-    const QPointF centre(g.cx, g.cy);
+void MeterWidget::_draw_needle(const Geometry& g, const QPointF& tip, const QColor& color) {
+    // Qt's stroker gives the outline, with the caps and width QPainter would
+    // use; the fill is ours.
+    const qreal ratio = _frame_image.devicePixelRatio();
+    const QTransform to_device = QTransform::fromScale(ratio, ratio);
+    QPainterPath line(QPointF(g.cx, g.cy));
+    line.lineTo(tip);
+    QPainterPathStroker stroker;
+    stroker.setCapStyle(Qt::RoundCap);
+    _fill.set_size(_frame_image.size());
+
     QColor glow = color;
     glow.setAlpha(40);
-    painter.setPen(round_pen(glow, 10));
-    painter.drawLine(centre, tip);
-    painter.setPen(round_pen(color, 2.5));
-    painter.drawLine(centre, tip);
+    stroker.setWidth(10);
+    _fill.add_path(stroker.createStroke(line), to_device);
+    _fill.paint(_frame_image, qPremultiply(glow.rgba()));
+    stroker.setWidth(2.5);
+    _fill.add_path(stroker.createStroke(line), to_device);
+    _fill.paint(_frame_image, qPremultiply(color.rgba()));
 
-    QRadialGradient hub(centre, 10.0);
-    hub.setColorAt(0.0, C_PRIMARY.lighter(130));
-    hub.setColorAt(1.0, C_PRIMARY_D);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(hub);
-    painter.drawEllipse(centre, 9.0, 9.0);
-    painter.setBrush(C_CARD);
-    painter.drawEllipse(centre, 4.0, 4.0);
+    // The hub over it, source-over.
+    for (int y = 0; y < _hub_image.height(); ++y) {
+        const int fy = _hub_at.y() + y;
+        if (fy < 0 || fy >= _frame_image.height()) {
+            continue;
+        }
+        const auto* src = reinterpret_cast<const QRgb*>(_hub_image.constScanLine(y));
+        auto* dst = reinterpret_cast<QRgb*>(_frame_image.scanLine(fy));
+        for (int x = 0; x < _hub_image.width(); ++x) {
+            const int fx = _hub_at.x() + x;
+            if (fx < 0 || fx >= _frame_image.width() || src[x] == 0) {
+                continue;
+            }
+            dst[fx] = over(src[x], dst[fx]);
+        }
+    }
+}
+
+void MeterWidget::_restore_face(const QRect& rect) {
+    // The face back where the needle stood, in device pixels, one more on each
+    // side for the rounding of a fractional scale factor.
+    const qreal ratio = _frame_image.devicePixelRatio();
+    const QRect device = QRectF(QRectF(rect).topLeft() * ratio, QRectF(rect).size() * ratio)
+                             .toAlignedRect()
+                             .adjusted(-1, -1, 1, 1)
+                             .intersected(_frame_image.rect());
+    if (device.isEmpty()) {
+        return;
+    }
+    const auto bytes = static_cast<std::size_t>(device.width()) * sizeof(QRgb);
+    for (int y = device.top(); y <= device.bottom(); ++y) {
+        std::memcpy(_frame_image.scanLine(y) + device.left() * sizeof(QRgb),
+                    _face_image.constScanLine(y) + device.left() * sizeof(QRgb), bytes);
+    }
 }
 
 const QImage& MeterWidget::_face(const Geometry& g) {
     if (!fits_widget(_face_image, *this)) {
-        _face_image = opaque_image(*this, _background);
-        QPainter painter(&_face_image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        _draw_scale(painter, g);
+        _face_image = opaque_image(*this, CARD_BACKGROUND);
+        {
+            QPainter painter(&_face_image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            _draw_scale(painter, g);
+        }
+        _hub_image = hub_image(QPointF(g.cx, g.cy), _face_image.devicePixelRatio(), _hub_at);
         _frame_image = QImage();
     }
     return _face_image;
@@ -205,34 +290,41 @@ const QImage& MeterWidget::_frame(const Geometry& g) {
     if (!_frame_image.isNull() && tip == _frame_tip && color == _frame_color) {
         return _frame_image;
     }
-    QPainter painter;
     if (_frame_image.isNull()) {
         _frame_image = face.copy();
-        painter.begin(&_frame_image);
     } else {
-        // The face back where the needle stood, one pixel wider for the
-        // rounding of a fractional scale factor, then the needle over it: the
-        // same pixels as the needle drawn over the whole face.
-        painter.begin(&_frame_image);
-        painter.setClipRect(_frame_needle.adjusted(-1, -1, 1, 1));
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPointF(0, 0), face);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setClipping(false);
+        _restore_face(_frame_needle);
     }
-    painter.setRenderHint(QPainter::Antialiasing);
-    _draw_needle(painter, g, tip, color);
+    _draw_needle(g, tip, color);
     _frame_tip = tip;
     _frame_color = color;
-    _frame_needle = needle_rect();
+    _frame_needle = _needle_rect();
     return _frame_image;
 }
 
 void MeterWidget::paintEvent(QPaintEvent* /*event*/) {
     const Geometry g = _scale_geometry();
     QPainter painter(this);
-    begin_opaque_paint(painter, *this, _background);
+    begin_opaque_paint(painter, *this, CARD_BACKGROUND);
     painter.drawImage(QPointF(0, 0), _frame(g));
+    if (_focus_ring && hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(C_PRIMARY_L, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    }
+}
+
+void MeterWidget::focusInEvent(QFocusEvent* event) {
+    _focus_ring = ring_after(*event, _focus_ring);
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void MeterWidget::focusOutEvent(QFocusEvent* event) {
+    _focus_ring = ring_after(*event, _focus_ring);
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 } // namespace tonkelo

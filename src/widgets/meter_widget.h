@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/palette.h"
+#include "widgets/coverage_fill.h"
 
 #include <QColor>
 #include <QImage>
@@ -21,6 +21,8 @@ class MeterWidget : public QWidget {
 public:
     explicit MeterWidget(QWidget* parent = nullptr);
 
+    // The deviation the needle eases towards, limited to ±55 cents; a value
+    // that is not finite is no deviation and is ignored.
     void set_cents(double cents);
     void reset();
 
@@ -30,30 +32,26 @@ public:
     bool is_active() const { return _active; }
     QColor needle_color() const;
 
-    // The colour of what lies behind the meter, which it paints as its own
-    // background: the card's surface unless told otherwise.
-    void set_background(const QColor& color);
-    QColor background() const { return _background; }
-
-    // What a tick repaints: the needle and the hub wherever the needle stands now.
-    QRect needle_rect() const;
-
-public slots:
-    // One easing step; public so that tests can step the needle without waiting.
-    void _animate();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private slots:
+    // One easing step, on each tick of the meter's own timer.
+    void _animate();
 
 private:
     struct Geometry;
+    // What a tick repaints: the needle and the hub wherever the needle stands now.
+    QRect _needle_rect() const;
     Geometry _scale_geometry() const;
     static void _draw_arc(QPainter& painter, const QRectF& rect, double start_deg, double span_deg,
                           const QColor& color, double width);
     static void _draw_scale(QPainter& painter, const Geometry& g);
     QPointF _tip(const Geometry& g) const;
-    static void _draw_needle(QPainter& painter, const Geometry& g, const QPointF& tip,
-                             const QColor& color);
+    void _draw_needle(const Geometry& g, const QPointF& tip, const QColor& color);
+    void _restore_face(const QRect& rect);
     const QImage& _face(const Geometry& g);
     const QImage& _frame(const Geometry& g);
 
@@ -61,11 +59,15 @@ private:
     double _target = 0.0;
     bool _active = false;
     QTimer* _timer = nullptr;
-    QColor _background = C_SURFACE;
+    bool _focus_ring = false;
 
     // The background with the scale drawn over it, for the size and pixel ratio
     // it was drawn at: the needle moves over it 62 times a second.
     QImage _face_image;
+    // The hub, drawn once for the face's size and pixel ratio, and where its
+    // top-left device pixel goes: it covers the needle's root in every frame.
+    QImage _hub_image;
+    QPoint _hub_at;
     // The face with the needle drawn over it, as last painted: while the needle
     // stands still a tick copies it, and a move redraws only where the needle
     // was and is.
@@ -73,6 +75,9 @@ private:
     QPointF _frame_tip;
     QColor _frame_color;
     QRect _frame_needle;
+    // The needle's glow and line are filled by our own code: through QPainter
+    // a moving needle was the meter's largest cost.
+    CoverageFill _fill;
 };
 
 } // namespace tonkelo

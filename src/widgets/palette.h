@@ -20,6 +20,12 @@ inline const QColor C_GREEN{QRgb{0x3fb950}};
 inline const QColor C_YELLOW{QRgb{0xd29922}};
 inline const QColor C_RED{QRgb{0xf85149}};
 
+// The tuning card's fill. The window's card is filled with it, and the meter, the
+// strip and the string buttons, which cover all their pixels, paint it behind
+// their drawing, so that they sit on the card seamlessly; a new card colour is
+// written here alone.
+inline const QColor& CARD_BACKGROUND = C_SURFACE;
+
 // Fixed colours outside the theme's table, each written once here. The string buttons,
 // the waveform and the splash otherwise paint with the theme's values above.
 inline const QColor C_PRIMARY_L{QRgb{0x9d8fff}};     // bright end of the violet gradients

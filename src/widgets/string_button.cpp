@@ -1,5 +1,6 @@
 #include "widgets/string_button.h"
 
+#include "widgets/keyboard_focus.h"
 #include "widgets/palette.h"
 #include "widgets/pixel_grid.h"
 
@@ -24,12 +25,6 @@ StringButton::StringButton(const QString& note, int string, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void StringButton::set_background(const QColor& color) {
-    _background = color;
-    _faces.fill(QImage());
-    update();
-}
-
 bool StringButton::event(QEvent* event) {
     const bool handled = QPushButton::event(event);
     // A style may clear the attribute when it polishes a push button (Fusion
@@ -44,14 +39,33 @@ void StringButton::paintEvent(QPaintEvent* /*event*/) {
     // The checked look wins over the hovered one.
     const Look look = isChecked() ? CHECKED : underMouse() ? HOVERED : NORMAL;
     QPainter painter(this);
-    begin_opaque_paint(painter, *this, _background);
+    begin_opaque_paint(painter, *this, CARD_BACKGROUND);
     painter.drawImage(QPointF(0, 0), _face(look));
+    if (_focus_ring && hasFocus()) {
+        // Just outside the outline, in the light of START's ring.
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(C_TEXT, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(1, 1, 54, 54));
+    }
+}
+
+void StringButton::focusInEvent(QFocusEvent* event) {
+    _focus_ring = ring_after(*event, _focus_ring);
+    update();
+    QPushButton::focusInEvent(event);
+}
+
+void StringButton::focusOutEvent(QFocusEvent* event) {
+    _focus_ring = ring_after(*event, _focus_ring);
+    update();
+    QPushButton::focusOutEvent(event);
 }
 
 const QImage& StringButton::_face(Look look) {
     QImage& face = _faces[look];
     if (!fits_widget(face, *this)) {
-        face = opaque_image(*this, _background);
+        face = opaque_image(*this, CARD_BACKGROUND);
         QPainter painter(&face);
         painter.setRenderHint(QPainter::Antialiasing);
         _draw(painter, look);

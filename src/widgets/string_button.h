@@ -24,21 +24,18 @@ public:
     const QString note_name;
     const int string_num;
 
-    // The colour of what lies behind the button, which it paints in the corners
-    // outside its circle: the card's surface unless told otherwise.
-    void set_background(const QColor& color);
-    QColor background() const { return _background; }
-
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     enum Look { NORMAL, HOVERED, CHECKED };
     void _draw(QPainter& painter, Look look) const;
     const QImage& _face(Look look);
 
-    QColor _background = C_SURFACE;
+    bool _focus_ring = false;
     // Each look drawn over the background, for the size and pixel ratio it was
     // drawn at: the window repaints every button on every block.
     std::array<QImage, 3> _faces;

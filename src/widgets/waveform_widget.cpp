@@ -3,17 +3,29 @@
 #include "widgets/palette.h"
 #include "widgets/pixel_grid.h"
 
-#include <QLinearGradient>
 #include <QPainter>
-#include <QPen>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QTransform>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace tonkelo {
 
 namespace {
 
 const QColor PLATE(0, 0, 0, 80);
+
+// A sample at this size already draws past the plate's edge by more than the
+// line's half width, so clamping there changes no pixel of a sample the strip
+// can show, and keeps a broken device's huge values from costing a long paint.
+constexpr float SHOWN_LIMIT = 1.5f;
+
+float shown_sample(float v) {
+    return std::isfinite(v) ? std::clamp(v, -SHOWN_LIMIT, SHOWN_LIMIT) : 0.0f;
+}
 
 } // namespace
 
@@ -38,6 +50,7 @@ void WaveformWidget::set_data(std::span<const float> block) {
     // Blocks of silence repeat the same points, and would repaint the same pixels.
     if (points != _data) {
         _data = std::move(points);
+        _stale = true;
         update();
     }
 }
@@ -46,68 +59,134 @@ void WaveformWidget::set_data(const QList<float>& block) {
     set_data(std::span<const float>(block.constData(), static_cast<std::size_t>(block.size())));
 }
 
-void WaveformWidget::set_background(const QColor& color) {
-    _background = color;
-    _plate_image = QImage();
-    update();
+const QImage& WaveformWidget::_plate() {
+    if (!fits_widget(_plate_image, *this)) {
+        _plate_image = opaque_image(*this, CARD_BACKGROUND);
+        QPainter painter(&_plate_image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(PLATE);
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(0, 0, width(), height()), 10, 10);
+        _frame_image = QImage();
+        _column_colors.clear();
+    }
+    return _plate_image;
 }
 
-void WaveformWidget::_draw_plate(QPainter& painter, double w, double h) {
-    painter.setBrush(PLATE);
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRectF(0, 0, w, h), 10, 10);
-}
-
-void WaveformWidget::_draw_line(QPainter& painter, double w, double h) {
+void WaveformWidget::_draw_line() {
     const qsizetype n = _data.size();
     if (n < 2) {
         return;
     }
-
-    const double mid = h / 2.0;
-    const double scale = (h / 2.0 - 4.0) * 0.8;
+    const double w = width();
+    const double mid = height() / 2.0;
+    const double scale = (height() / 2.0 - 4.0) * 0.8;
+    const double ratio = _frame_image.devicePixelRatio();
     _line.resize(n);
     for (qsizetype i = 0; i < n; ++i) {
-        _line[i] =
-            QPointF(static_cast<double>(i) * w / static_cast<double>(n), mid - _data[i] * scale);
+        _line[i] = QPointF(static_cast<double>(i) * w / static_cast<double>(n),
+                           mid - shown_sample(_data[i]) * scale);
     }
-    // The plate's brush is deliberately left set: the regions between the line and the
-    // chord that closes it fill darker, which is part of the strip's look. Filled and
-    // stroked apart, the points need no path built of them, and the chord is not stroked.
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(PLATE);
-    // Filled without antialiasing, which takes a fifth off a block's paint: the
-    // line covers the fill's edge along it, and along the chord the faint fill
-    // moves an edge pixel by at most 4/255.
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.drawPolygon(_line, Qt::OddEvenFill);
-    painter.setRenderHint(QPainter::Antialiasing);
+    _fill.set_size(_frame_image.size());
 
-    QLinearGradient gradient(0, 0, w, 0);
-    gradient.setColorAt(0.0, C_PRIMARY_D);
-    gradient.setColorAt(0.5, C_PRIMARY);
-    gradient.setColorAt(1.0, C_PRIMARY_D);
-    painter.setPen(QPen(QBrush(gradient), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(_line);
+    _fill_enclosed();
+
+    QPainterPath path;
+    path.reserve(static_cast<int>(n));
+    path.addPolygon(_line);
+    QPainterPathStroker stroker;
+    stroker.setWidth(1.8);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    _fill.add_path(stroker.createStroke(path), QTransform::fromScale(ratio, ratio));
+    _fill.paint(_frame_image, _gradient());
+}
+
+void WaveformWidget::_fill_enclosed() {
+    // The regions between the line and the chord that closes it back to its
+    // first point fill darker, which is part of the strip's look. The points
+    // run left to right, so each device column meets the line once and the
+    // chord once, and the pixels whose centres lie between the two are the
+    // ones inside, by either fill rule. Not antialiased: the line covers that
+    // edge, and along the chord the faint fill changes a pixel by a few 255ths.
+    const qsizetype n = _line.size();
+    const double ratio = _frame_image.devicePixelRatio();
+    const double x_first = _line.first().x() * ratio;
+    const double x_last = _line.last().x() * ratio;
+    const double y_first = _line.first().y() * ratio;
+    const double chord_slope = (_line.last().y() * ratio - y_first) / (x_last - x_first);
+    const int rows = _frame_image.height();
+    const unsigned keep = 255U - static_cast<unsigned>(PLATE.alpha());
+    auto darken = [keep](QRgb c) {
+        auto channel = [keep](unsigned v) { return (v * keep + 127U) / 255U; };
+        return qRgba(static_cast<int>(channel(qRed(c))), static_cast<int>(channel(qGreen(c))),
+                     static_cast<int>(channel(qBlue(c))), 255);
+    };
+    qsizetype k = 0;
+    for (int column = 0; column < _frame_image.width(); ++column) {
+        const double xc = column + 0.5;
+        if (xc < x_first || xc >= x_last) {
+            continue;
+        }
+        while (k + 2 < n && _line[k + 1].x() * ratio <= xc) {
+            ++k;
+        }
+        const QPointF a = _line[k] * ratio;
+        const QPointF b = _line[k + 1] * ratio;
+        const double y_line = a.y() + (b.y() - a.y()) * (xc - a.x()) / (b.x() - a.x());
+        const double y_chord = y_first + chord_slope * (xc - x_first);
+        // Rows whose centres lie between the two.
+        const int top = std::max(0, static_cast<int>(std::ceil(std::min(y_line, y_chord) - 0.5)));
+        const int end =
+            std::min(rows, static_cast<int>(std::ceil(std::max(y_line, y_chord) - 0.5)));
+        for (int y = top; y < end; ++y) {
+            auto* pixel = reinterpret_cast<QRgb*>(_frame_image.scanLine(y)) + column;
+            *pixel = darken(*pixel);
+        }
+    }
+}
+
+const std::vector<QRgb>& WaveformWidget::_gradient() {
+    const int columns = _frame_image.width();
+    if (_column_colors.size() != static_cast<std::size_t>(columns)) {
+        // Dark violet at both ends, bright in the middle, evaluated at each
+        // device column's centre.
+        const double ratio = _frame_image.devicePixelRatio();
+        const double w = width();
+        _column_colors.resize(static_cast<std::size_t>(columns));
+        for (int x = 0; x < columns; ++x) {
+            const double t = std::clamp((x + 0.5) / ratio / w, 0.0, 1.0);
+            const double f = 1.0 - std::abs(2.0 * t - 1.0);
+            auto mix = [f](int dark, int bright) {
+                return static_cast<int>(std::lround(dark + (bright - dark) * f));
+            };
+            _column_colors[static_cast<std::size_t>(x)] =
+                qRgb(mix(C_PRIMARY_D.red(), C_PRIMARY.red()),
+                     mix(C_PRIMARY_D.green(), C_PRIMARY.green()),
+                     mix(C_PRIMARY_D.blue(), C_PRIMARY.blue()));
+        }
+    }
+    return _column_colors;
+}
+
+const QImage& WaveformWidget::_frame() {
+    const QImage& plate = _plate();
+    if (_frame_image.isNull()) {
+        _frame_image = plate.copy();
+        _draw_line();
+    } else if (_stale) {
+        std::memcpy(_frame_image.bits(), plate.constBits(),
+                    static_cast<std::size_t>(plate.sizeInBytes()));
+        _draw_line();
+    }
+    _stale = false;
+    return _frame_image;
 }
 
 void WaveformWidget::paintEvent(QPaintEvent* /*event*/) {
-    const double w = width();
-    const double h = height();
     QPainter painter(this);
-    begin_opaque_paint(painter, *this, _background);
-    painter.drawImage(QPointF(0, 0), _plate());
-    _draw_line(painter, w, h);
-}
-
-const QImage& WaveformWidget::_plate() {
-    if (!fits_widget(_plate_image, *this)) {
-        _plate_image = opaque_image(*this, _background);
-        QPainter painter(&_plate_image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        _draw_plate(painter, width(), height());
-    }
-    return _plate_image;
+    begin_opaque_paint(painter, *this, CARD_BACKGROUND);
+    painter.drawImage(QPointF(0, 0), _frame());
 }
 
 } // namespace tonkelo

@@ -1,16 +1,15 @@
 #pragma once
 
-#include "widgets/palette.h"
+#include "widgets/coverage_fill.h"
 
-#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QPolygonF>
+#include <QRgb>
 #include <QWidget>
 
 #include <span>
-
-class QPainter;
+#include <vector>
 
 namespace tonkelo {
 
@@ -23,32 +22,38 @@ public:
 
     explicit WaveformWidget(QWidget* parent = nullptr);
 
+    // Shows `block`, subsampled to at most MAX_POINTS points. A sample that is
+    // not a number shows as 0, and one far outside full scale as if it were
+    // just past the plate's edge.
     void set_data(std::span<const float> block);
     void set_data(const QList<float>& block);
 
-    // The samples currently shown, after subsampling.
+    // The samples currently shown, after subsampling, as they came.
     const QList<float>& points() const { return _data; }
-
-    // The colour of what lies behind the strip, which shows through its plate:
-    // the card's surface unless told otherwise.
-    void set_background(const QColor& color);
-    QColor background() const { return _background; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static void _draw_plate(QPainter& painter, double w, double h);
-    void _draw_line(QPainter& painter, double w, double h);
     const QImage& _plate();
+    const QImage& _frame();
+    void _draw_line();
+    void _fill_enclosed();
+    const std::vector<QRgb>& _gradient();
 
     QList<float> _data = QList<float>(MAX_POINTS, 0.0f);
-    QColor _background = C_SURFACE;
-    // The line's points in pixels, kept between paints for their storage.
-    QPolygonF _line;
-    // The plate drawn over the background, for the size and pixel ratio it was
-    // drawn at.
+    // The plate drawn over the card's colour, for the size and pixel ratio it
+    // was drawn at.
     QImage _plate_image;
+    // The plate with the points drawn over it, as last painted; stale once new
+    // points came.
+    QImage _frame_image;
+    bool _stale = true;
+    // Kept between paints for their storage: the line's points in pixels, the
+    // line's colour for each device column, the fill.
+    QPolygonF _line;
+    std::vector<QRgb> _column_colors;
+    CoverageFill _fill;
 };
 
 } // namespace tonkelo

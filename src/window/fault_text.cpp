@@ -8,8 +8,11 @@ QString fault_sentence(AudioFault fault) {
     switch (fault) {
     case AudioFault::no_input:
         return QStringLiteral("brak wejścia – podłącz gitarę lub wybierz inne");
+    case AudioFault::no_server:
+        // The device list is made as the program starts.
+        return QStringLiteral("brak serwera dźwięku – uruchom go i znów Tonkelo");
     case AudioFault::server_silent:
-        return QStringLiteral("serwer dźwięku nie odpowiada – spróbuj za chwilę");
+        return QStringLiteral("serwer dźwięku nie odpowiada – kliknij znów START");
     case AudioFault::server_lost:
         return QStringLiteral("brak serwera dźwięku – uruchom go i kliknij START");
     case AudioFault::interrupted:

@@ -1,5 +1,7 @@
 #include "window/focus_ring.h"
 
+#include "widgets/keyboard_focus.h"
+
 #include <QFocusEvent>
 #include <QWidget>
 
@@ -16,30 +18,13 @@ FocusRing::FocusRing(QWidget* widget, const QString& ring_sheet)
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _widget &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        switch (static_cast<QFocusEvent*>(event)->reason()) {
-        case Qt::TabFocusReason:
-        case Qt::BacktabFocusReason:
-        case Qt::ShortcutFocusReason:
-            _show(event->type() == QEvent::FocusIn);
-            break;
-        // A popup of its own, or another window in front, takes the focus
-        // only for a while: the ring stays as it was.
-        case Qt::PopupFocusReason:
-        case Qt::ActiveWindowFocusReason:
-            break;
-        default:
-            _show(false);
-            break;
+        _ring = ring_after(*static_cast<QFocusEvent*>(event), _ring);
+        const QString& sheet = _ring ? _ring_sheet : _plain_sheet;
+        if (_widget->styleSheet() != sheet) {
+            _widget->setStyleSheet(sheet);
         }
     }
     return QObject::eventFilter(watched, event);
-}
-
-void FocusRing::_show(bool ring) {
-    const QString& sheet = ring ? _ring_sheet : _plain_sheet;
-    if (_widget->styleSheet() != sheet) {
-        _widget->setStyleSheet(sheet);
-    }
 }
 
 } // namespace tonkelo

@@ -20,11 +20,10 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void _show(bool ring);
-
     QWidget* _widget = nullptr;
     QString _plain_sheet;
     QString _ring_sheet;
+    bool _ring = false;
 };
 
 } // namespace tonkelo

@@ -1,6 +1,5 @@
-#include "app/app_identity.h"
+#include "app/application.h"
 #include "app/splash_screen.h"
-#include "app/startup.h"
 
 #include <QApplication>
 #include <QIcon>

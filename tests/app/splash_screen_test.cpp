@@ -1,5 +1,4 @@
 #include "app/splash_screen.h"
-#include "stepped_splash.h"
 #include "widgets/palette.h"
 
 #include <QElapsedTimer>
@@ -90,6 +89,92 @@ int label_pixels_near(const QImage& image, const QColor& colour) {
 
 const QColor TRANSPARENT(0, 0, 0, 0);
 
+// The splash's timeline stepped by hand: its own timers, its children in the
+// order it makes them, held and fired one tick at a time, so that none fires
+// by itself meanwhile, however long a loaded machine takes over a render.
+class Stepper {
+public:
+    explicit Stepper(SplashScreen& splash)
+        : _splash(splash) {}
+    QTimer* fade_in() const { return timer(0); }
+    QTimer* progress() const { return timer(1); }
+    QTimer* string() const { return timer(2); }
+    // Null until the fade-out has begun.
+    QTimer* fade_out() const { return timer(3); }
+
+    // Stops the timers made at construction.
+    void hold() const {
+        for (QTimer* t : {fade_in(), progress(), string()}) {
+            t->stop();
+        }
+    }
+    // Ticks of a held timer, each with the timer running as it would be;
+    // whether the splash left it running after the last.
+    static bool fire(QTimer* timer, int times = 1) {
+        bool running = timer->isActive();
+        for (int i = 0; i < times; ++i) {
+            timer->start();
+            QMetaObject::invokeMethod(timer, "timeout");
+            running = timer->isActive();
+            timer->stop();
+        }
+        return running;
+    }
+    void fade_in_fully() const { fire(fade_in(), 23); }
+
+private:
+    QTimer* timer(int index) const {
+        const QList<QTimer*> timers =
+            _splash.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        return index < timers.size() ? timers[index] : nullptr;
+    }
+
+    SplashScreen& _splash;
+};
+
+// The opacity everything is painted at, as the card's left side shows it:
+// there the eight halo layers and the card lie over one another, each scaled
+// by it, so the pixel's alpha is 1 - (1 - a) * product of (1 - a * halo).
+constexpr double ALPHA_UNIT = 1.0 / 255.0;
+double painted_alpha(double a) {
+    double clear = 1.0 - a;
+    for (int i = 1; i <= 8; ++i) {
+        clear *= 1.0 - a * 6 * (9 - i) / 255.0;
+    }
+    return 1.0 - clear;
+}
+double shown_alpha(SplashScreen& splash) {
+    const double pixel = render(splash).pixelColor(30, 170).alpha() / 255.0;
+    double low = 0.0;
+    double high = 1.0;
+    for (int i = 0; i < 40; ++i) {
+        const double mid = (low + high) / 2.0;
+        (painted_alpha(mid) < pixel ? low : high) = mid;
+    }
+    return pixel >= 1.0 ? 1.0 : pixel <= 0.0 ? 0.0 : low;
+}
+
+// Where the bar's fill ends along the track's middle line, 60 when empty.
+double fill_end(const QImage& image) {
+    int x = 60;
+    while (x < 440 && distance(image.pixelColor(x, 291), C_SPLASH_TRACK) > 12) {
+        ++x;
+    }
+    // The dot over the fill's end reaches 4 px past it.
+    return x == 60 ? 60.0 : x - 4.0;
+}
+
+// The row whose string is highlighted: where the vibrating path crosses its
+// row, a quarter of the way along, it is violet.
+int highlighted_row(const QImage& image) {
+    for (int row = 0; row < 6; ++row) {
+        if (distance(image.pixelColor(150, 72 + 18 * row), C_PRIMARY) <= 3) {
+            return row;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 class SplashScreenTest : public QObject {
@@ -111,17 +196,14 @@ private slots:
 
     void construction_starts_the_timeline() {
         SplashScreen splash;
-        QCOMPARE(splash.alpha(), 0.0);
-        QCOMPARE(splash.progress(), 0.0);
-        QCOMPARE(splash.string_anim(), 0);
-        QCOMPARE(splash.tick(), 0);
+        const Stepper steps(splash);
+        QCOMPARE(shown_alpha(splash), 0.0);
         QCOMPARE(splash.amplitude(), 0.0);
         QCOMPARE(splash.status_text(), QStringLiteral("Ładowanie... 0%"));
-
-        const std::vector<std::pair<const QTimer*, int>> timers{
-            {splash.fade_in_timer(), 16},
-            {splash.progress_timer(), 16},
-            {splash.string_timer(), 220},
+        const std::vector<std::pair<QTimer*, int>> timers{
+            {steps.fade_in(), 16},
+            {steps.progress(), 16},
+            {steps.string(), 220},
         };
         for (const auto& [timer, interval] : timers) {
             QVERIFY(timer != nullptr);
@@ -129,19 +211,20 @@ private slots:
             QCOMPARE(timer->interval(), interval);
             QVERIFY(!timer->isSingleShot());
         }
-        QCOMPARE(splash.fade_out_timer(), nullptr);
+        QCOMPARE(steps.fade_out(), nullptr);
     }
 
     void fade_in_reaches_full_opacity_on_the_23rd_tick() {
-        SteppedSplash splash;
-        splash._fade_in_step();
-        QCOMPARE(splash.alpha(), 0.045);
-        splash.repeat(&SteppedSplash::_fade_in_step, 21);
-        QVERIFY(splash.alpha() < 1.0);
-        QVERIFY(splash.fade_in_timer()->isActive());
-        splash._fade_in_step();
-        QCOMPARE(splash.alpha(), 1.0);
-        QVERIFY(!splash.fade_in_timer()->isActive());
+        SplashScreen splash;
+        const Stepper steps(splash);
+        steps.hold();
+        Stepper::fire(steps.fade_in());
+        QVERIFY2(std::abs(shown_alpha(splash) - 0.045) <= ALPHA_UNIT,
+                 qPrintable(QString::number(shown_alpha(splash))));
+        QVERIFY(Stepper::fire(steps.fade_in(), 21));
+        QVERIFY(shown_alpha(splash) < 1.0);
+        QVERIFY(!Stepper::fire(steps.fade_in()));
+        QCOMPARE(shown_alpha(splash), 1.0);
     }
 
     void progress_eases_towards_full_data() {
@@ -160,26 +243,34 @@ private slots:
         QTest::newRow("96") << 96 << 1.0 << QStringLiteral("✓ Gotowe!");
     }
 
+    // The bar's fill ends where the progress puts it, to the pixel.
     void progress_eases_towards_full() {
         QFETCH(int, ticks);
         QFETCH(double, progress);
         QFETCH(QString, status);
-        SteppedSplash splash;
-        splash.repeat(&SteppedSplash::_progress_step, ticks);
-        QVERIFY2(std::abs(splash.progress() - progress) < 1e-5,
-                 qPrintable(QString::number(splash.progress(), 'g', 10)));
+        SplashScreen splash;
+        const Stepper steps(splash);
+        steps.hold();
+        steps.fade_in_fully();
+        QVERIFY(ticks == 0 || Stepper::fire(steps.progress(), ticks));
         QCOMPARE(splash.status_text(), status);
-        QVERIFY(splash.progress_timer()->isActive());
+        // The bar's rounded end and the dot blur the last pixels.
+        if (progress < 0.99) {
+            const double end = 60.0 + 380.0 * progress;
+            const double seen = fill_end(render(splash));
+            QVERIFY2(std::abs(seen - end) <= 1.5,
+                     qPrintable(QStringLiteral("fill ends at %1, not %2").arg(seen).arg(end)));
+        }
     }
 
     void progress_timer_stops_on_the_tick_after_full() {
-        SteppedSplash splash;
-        splash.repeat(&SteppedSplash::_progress_step, 96);
-        QCOMPARE(splash.progress(), 1.0);
-        QVERIFY(splash.progress_timer()->isActive());
-        splash._progress_step();
-        QCOMPARE(splash.progress(), 1.0);
-        QVERIFY(!splash.progress_timer()->isActive());
+        SplashScreen splash;
+        const Stepper steps(splash);
+        steps.hold();
+        QVERIFY(Stepper::fire(steps.progress(), 96));
+        QCOMPARE(splash.status_text(), QStringLiteral("✓ Gotowe!"));
+        QVERIFY(!Stepper::fire(steps.progress()));
+        QCOMPARE(splash.status_text(), QStringLiteral("✓ Gotowe!"));
     }
 
     void string_steps_move_the_highlight_data() {
@@ -200,99 +291,69 @@ private slots:
         QFETCH(int, steps);
         QFETCH(int, row);
         QFETCH(double, amplitude);
-        SteppedSplash splash;
-        splash.repeat(&SteppedSplash::_string_step, steps);
-        QCOMPARE(splash.tick(), steps);
-        QCOMPARE(splash.string_anim(), row);
+        SplashScreen splash;
+        const Stepper stepper(splash);
+        stepper.hold();
+        stepper.fade_in_fully();
+        Stepper::fire(stepper.string(), steps);
+        QCOMPARE(highlighted_row(render(splash)), row);
         QVERIFY2(std::abs(splash.amplitude() - amplitude) < 0.006,
                  qPrintable(QString::number(splash.amplitude())));
     }
 
-    void fade_out_stops_only_the_string_timer() {
-        SteppedSplash splash;
-        splash.repeat(&SteppedSplash::_string_step, 12);
-        splash._start_fade_out();
-        QVERIFY(!splash.string_timer()->isActive());
-        QVERIFY(splash.fade_in_timer()->isActive());
-        QVERIFY(splash.progress_timer()->isActive());
-        QVERIFY(splash.fade_out_timer() != nullptr);
-        QCOMPARE(splash.fade_out_timer()->parent(), &splash);
-        QVERIFY(splash.fade_out_timer()->isActive());
-        QCOMPARE(splash.fade_out_timer()->interval(), 16);
-        QCOMPARE(splash.tick(), 12);
-        QCOMPARE(splash.string_anim(), 0);
-    }
-
-    void done_is_emitted_once_between_timer_stop_and_close() {
-        SteppedSplash splash;
-        splash.show();
-        splash.fade_in_fully();
-        splash._start_fade_out();
-
+    // On the real clock up to the fade-out's start at 2.8 s; the fade-out is
+    // then stepped by hand.
+    void fade_out_stops_the_string_timer_then_ends_in_one_done() {
+        SplashScreen splash;
+        const Stepper steps(splash);
         int emitted = 0;
         bool timer_was_active = true;
         bool was_visible = false;
         connect(&splash, &SplashScreen::done, this, [&] {
             ++emitted;
-            timer_was_active = splash.fade_out_timer()->isActive();
+            timer_was_active = steps.fade_out()->isActive();
             was_visible = splash.isVisible();
         });
+        splash.show();
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(steps.fade_out() != nullptr, 30000);
+        steps.fade_out()->stop();
+        QVERIFY2(clock.elapsed() >= 2800 * 19 / 20, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!steps.string()->isActive());
+        QCOMPARE(steps.fade_out()->interval(), 16);
+        const double amplitude = splash.amplitude();
 
-        splash.repeat(&SteppedSplash::_fade_out_step, 18);
-        QCOMPARE(emitted, 0);
-        QVERIFY(splash.alpha() > 0.0);
-        QVERIFY(splash.isVisible());
-
-        splash._fade_out_step();
-        QCOMPARE(splash.alpha(), 0.0);
+        // Whatever the clock let the fade-in reach, 19 steps of 0.055 end it.
+        // The timer runs at each step, as it would; this thread's loop does
+        // not spin meanwhile, so it never fires by itself.
+        for (int i = 0; i < 19 && emitted == 0; ++i) {
+            QVERIFY(splash.isVisible());
+            QVERIFY(shown_alpha(splash) > 0.0);
+            Stepper::fire(steps.fade_out());
+        }
         QCOMPARE(emitted, 1);
+        QCOMPARE(shown_alpha(splash), 0.0);
         QVERIFY(!timer_was_active);
         QVERIFY(was_visible);
         QVERIFY(!splash.isVisible());
-    }
-
-    // The one test that runs on the real clock, about 3.1 s.
-    void real_timeline_ends_in_done() {
-        SplashScreen splash;
-        QElapsedTimer clock;
-        clock.start();
-        splash.show();
-        QSignalSpy done(&splash, &SplashScreen::done);
-        int tick_at_done = -1;
-        connect(&splash, &SplashScreen::done, this, [&] { tick_at_done = splash.tick(); });
-
-        // A loaded machine delays timers, never hastens them: the timeline
-        // takes at least its 3.1 s, and no more than twelve string steps
-        // (the thirteenth would fall after the fade-out began at 2.8 s). How
-        // many of them a busy event loop lets through is not fixed; the
-        // stepped tests above pin the sequence itself.
-        QVERIFY(done.wait(30000));
-        const qint64 elapsed = clock.elapsed();
-        QVERIFY2(elapsed >= 3000, qPrintable(QString::number(elapsed)));
-        QVERIFY2(tick_at_done >= 1 && tick_at_done <= 12,
-                 qPrintable(QString::number(tick_at_done)));
-        QCOMPARE(splash.string_anim(), tick_at_done % 6);
-        QCOMPARE(splash.alpha(), 0.0);
-        QVERIFY(!splash.isVisible());
-        // The fade-in needs 23 of its 16 ms ticks and the bar 97, which a busy
-        // event loop need not let through in 3.1 s (a sanitizer run once gave
-        // the bar 95); the stepped tests pin both counts. A stopped bar timer
-        // still means a full bar.
-        QVERIFY2(splash.progress() > 0.0 && splash.progress() <= 1.0,
-                 qPrintable(QString::number(splash.progress(), 'g', 10)));
-        if (!splash.progress_timer()->isActive()) {
-            QCOMPARE(splash.progress(), 1.0);
+        // The highlight stood still while the splash faded, and the faded
+        // splash paints nothing.
+        QCOMPARE(splash.amplitude(), amplitude);
+        const QImage faded = render(splash);
+        for (int y = 0; y < faded.height(); y += 7) {
+            for (int x = 0; x < faded.width(); x += 7) {
+                QCOMPARE(faded.pixelColor(x, y).alpha(), 0);
+            }
         }
-        QVERIFY(!splash.string_timer()->isActive());
-        QVERIFY(!splash.fade_out_timer()->isActive());
-
         QTest::qWait(300);
-        QCOMPARE(done.count(), 1);
-        QCOMPARE(splash.tick(), tick_at_done);
+        QCOMPARE(emitted, 1);
     }
 
     void zero_alpha_paints_nothing() {
-        SteppedSplash splash;
+        SplashScreen splash;
+        const Stepper steps(splash);
+        steps.hold();
         const auto all_transparent = [](const QImage& image) {
             for (int y = 0; y < image.height(); ++y) {
                 for (int x = 0; x < image.width(); ++x) {
@@ -304,19 +365,16 @@ private slots:
             return true;
         };
         QVERIFY(all_transparent(render(splash)));
-
-        // Also with a full bar and a vibrating string, once faded out again.
-        splash.repeat(&SteppedSplash::_progress_step, 40);
-        splash.repeat(&SteppedSplash::_string_step, 2);
-        splash.fade_in_fully();
-        splash._start_fade_out();
-        splash.repeat(&SteppedSplash::_fade_out_step, 19);
+        // Also with a partly filled bar and a vibrating string.
+        Stepper::fire(steps.progress(), 40);
+        Stepper::fire(steps.string(), 2);
         QVERIFY(all_transparent(render(splash)));
     }
 
     void opaque_first_frame() {
-        SteppedSplash splash;
-        splash.fade_in_fully();
+        SplashScreen splash;
+        Stepper(splash).hold();
+        Stepper(splash).fade_in_fully();
         const QImage image = render(splash);
 
         // A one-pixel margin stays transparent.
@@ -382,9 +440,11 @@ private slots:
     }
 
     void highlighted_string_vibrates_about_its_row() {
-        SteppedSplash splash;
-        splash.fade_in_fully();
-        splash.repeat(&SteppedSplash::_string_step, 2); // row 2 at y 108, amplitude 5
+        SplashScreen splash;
+        const Stepper steps(splash);
+        steps.hold();
+        steps.fade_in_fully();
+        Stepper::fire(steps.string(), 2); // row 2 at y 108, amplitude 5
         const QImage image = render(splash);
 
         // Two periods between x 50 and 450: down at x 100 and 300, up at 200
@@ -402,11 +462,13 @@ private slots:
     }
 
     void fill_uncovers_a_gradient_spanning_the_track() {
-        SteppedSplash splash;
-        splash.fade_in_fully();
-        splash.repeat(&SteppedSplash::_progress_step, 25); // fill to x = 60 + 380 * 0.5447
+        SplashScreen splash;
+        const Stepper steps(splash);
+        steps.hold();
+        steps.fade_in_fully();
+        Stepper::fire(steps.progress(), 25); // fill to x = 60 + 380 * 0.5447
         const QImage partial = render(splash);
-        const int end = 60 + int(380 * splash.progress());
+        const int end = 60 + int(380 * 0.54466);
 
         COMPARE_COLOUR(partial, 100, 291, fill_at(100), 3);
         COMPARE_COLOUR(partial, 200, 291, fill_at(200), 3);
@@ -415,8 +477,8 @@ private slots:
         QVERIFY(whiteness(partial.pixelColor(end, 291)) > whiteness(fill_at(end)) + 60);
         QVERIFY(whiteness(partial.pixelColor(end, 287)) > whiteness(card_at(287)) + 60);
 
-        splash.repeat(&SteppedSplash::_progress_step, 71);
-        QCOMPARE(splash.progress(), 1.0);
+        Stepper::fire(steps.progress(), 71);
+        QCOMPARE(splash.status_text(), QStringLiteral("✓ Gotowe!"));
         const QImage full = render(splash);
         COMPARE_COLOUR(full, 70, 291, fill_at(70), 3);
         COMPARE_COLOUR(full, 430, 291, fill_at(430), 3);

@@ -46,6 +46,11 @@ private slots:
         QCOMPARE(portaudio_error_text(code), QString::fromUtf8(Pa_GetErrorText(code)));
     }
 
+    void missing_device_by_choice() {
+        QCOMPARE(fault_for_missing_device(true), AudioFault::no_server);
+        QCOMPARE(fault_for_missing_device(false), AudioFault::no_input);
+    }
+
     void scan_needs_portaudio_initialised() {
         const DeviceScan scan = scan_devices();
         QVERIFY(!scan.complete);
@@ -55,29 +60,35 @@ private slots:
     // A capture on a device index that names no device, and one on the
     // default input where there is none (-1: CI has neither a sound card nor
     // a server outside the audio tests), both fail before opening a stream.
-    void missing_device_is_no_input_data() {
+    void missing_device_faults_data() {
         QTest::addColumn<bool>("default_input");
+        QTest::addColumn<AudioFault>("fault");
         QTest::addColumn<QString>("detail");
-        QTest::newRow("unknown index") << false << QStringLiteral("Invalid device");
-        QTest::newRow("no default input") << true << QStringLiteral("no default input device");
+        QTest::newRow("unknown index")
+            << false << AudioFault::no_input << QStringLiteral("Invalid device");
+        // PortAudio lists a server's devices as it starts: with none, the
+        // server is what is missing.
+        QTest::newRow("no default input, no server")
+            << true << AudioFault::no_server << QStringLiteral("no default input device");
     }
-    void missing_device_is_no_input() {
+    void missing_device_faults() {
         QFETCH(bool, default_input);
+        QFETCH(AudioFault, fault);
         QFETCH(QString, detail);
         const PortAudioSession pa;
         QVERIFY(pa.ok());
         if (default_input && Pa_GetDefaultInputDevice() != paNoDevice) {
             QSKIP("this machine has a default input device");
         }
-        CaptureSession capture;
+        CaptureSession capture({[](double, const AudioBlock&) {}, [](const AudioBlock&) {}});
         QSignalSpy failed(&capture, &CaptureSession::failed);
         capture.start(default_input ? std::nullopt : std::optional(Pa_GetDeviceCount()));
         QVERIFY(capture.is_capturing());
         QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 5000);
-        QCOMPARE(failed.first().at(0).value<AudioFault>(), AudioFault::no_input);
+        QCOMPARE(failed.first().at(0).value<AudioFault>(), fault);
         QCOMPARE(failed.first().at(1).toString(), detail);
         QVERIFY(!capture.is_capturing());
-        QVERIFY(!CaptureSession::workers_in_portaudio());
+        QVERIFY(PortAudioSession::wait_until_unused(5000));
     }
 };
 

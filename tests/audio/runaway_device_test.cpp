@@ -59,11 +59,10 @@ void TestRunawayDevice::initTestCase() {
 }
 
 void TestRunawayDevice::runaway_device_is_stopped_and_reported() {
-    CaptureSession capture;
-    QSignalSpy failed(&capture, &CaptureSession::failed);
     int results = 0;
-    connect(&capture, &CaptureSession::silence, this, [&results] { ++results; });
-    connect(&capture, &CaptureSession::pitch_detected, this, [&results] { ++results; });
+    CaptureSession capture({[&results](double, const AudioBlock&) { ++results; },
+                            [&results](const AudioBlock&) { ++results; }});
+    QSignalSpy failed(&capture, &CaptureSession::failed);
 
     QElapsedTimer clock;
     clock.start();
@@ -82,7 +81,7 @@ void TestRunawayDevice::runaway_device_is_stopped_and_reported() {
     QVERIFY2(results <= 4 * 22, qPrintable(QString::number(results)));
 
     // Stopped, not merely ignored: the processor goes back to idle.
-    QTRY_VERIFY_WITH_TIMEOUT(!CaptureSession::workers_in_portaudio(), 5000);
+    QVERIFY(PortAudioSession::wait_until_unused(5000));
     const double cpu_before = cpu_ms();
     QTest::qWait(1000);
     const double busy = cpu_ms() - cpu_before;

@@ -2,6 +2,8 @@
 # Feeds tones of known pitch, synthesised by sox, through tonkelo-detect.
 #   detect_tool_test.sh PATH_TO_TONKELO_DETECT
 set -u
+# The checks run at the end of pipelines; their failures must count here.
+shopt -s lastpipe
 tool=$1
 failures=0
 fail() {
@@ -39,6 +41,20 @@ for f in 82.41 110 146.83 196 246.94 329.63; do
     synth 1 sine "$f" sine "$(h 2)" sine "$(h 3)" sine "$(h 4)" sine "$(h 5)" \
         remix 1v0.04,2v0.3,3v0.2,4v0.15,5v0.1 |
         expect_pitch "weak fundamental $f Hz" "$f" 21
+done
+
+# Noise from sox: rumble (brown noise) once read as a note on a fifth of its
+# blocks. At most this share of blocks may be called a note (50 to 1500 Hz).
+expect_few_notes() { # NAME PERCENT (samples on stdin)
+    "$tool" | awk -v most="$2" -v name="$1" '
+        { n++; if ($1 > 50 && $1 < 1500) notes++ }
+        END { if (n == 0 || 100 * notes > most * n) { printf "FAIL: %s: %d of %d blocks called a note\n", name, notes, n; exit 1 } }' ||
+        failures=$((failures + 1))
+}
+for vol in 0.05 0.2 0.6; do
+    synth 10 whitenoise vol "$vol" | expect_few_notes "white noise, vol $vol" 0
+    synth 10 pinknoise vol "$vol" | expect_few_notes "pink noise, vol $vol" 0.5
+    synth 10 brownnoise vol "$vol" | expect_few_notes "brown noise, vol $vol" 5
 done
 
 out=$(synth 1 sine 110 vol 0 | "$tool")

@@ -48,29 +48,76 @@ TEST(GuitarAccuracy, DetectorReadsRenderedGuitarsWithinACent) {
     EXPECT_LT(local.p90, 1.5);
 }
 
+// The same kind of notes with white noise at -50 dBFS, read down to the gate
+// (-40 dBFS), against the note's pitch at each block: the quiet blocks once
+// read within 4 cents at the 90th percentile, and moved by 2 from block to
+// block; with the floor taken out and the blocks before read with them,
+// within half a cent.
+TEST(GuitarAccuracy, NoisyFadingGuitarsReadSteadilyAndOnTheirNote) {
+    ASSERT_TRUE(guitar_render_available()) << "fluidsynth and " << gm_soundfont() << " are needed";
+    struct Note {
+        int program, midi_note;
+    };
+    const Note notes[] = {{24, 45}, {25, 59}, {26, 50}, {27, 40}, {29, 55}, {30, 64}};
+    PooledErrors pooled;
+    GuitarOptions options;
+    options.noise_rms = 0.0031623;
+    for (const auto& n : notes) {
+        const NoteReadings r = read_guitar_note(n.program, n.midi_note, options);
+        ASSERT_GT(r.reference_hz, 0.0) << n.program << "/" << n.midi_note;
+        pooled.add(r);
+    }
+    const ErrorStats all = error_stats(pooled.at_block);
+    const ErrorStats quiet = error_stats(pooled.at_quiet_block);
+    std::vector<double> steps;
+    for (double c : pooled.steps) {
+        steps.push_back(std::abs(c));
+    }
+    const double step_p90 = percentile(steps, 0.9);
+    std::printf("at each block: p90 %.3f (%zu blocks), quiet p90 %.3f (%zu blocks, %zu gross); "
+                "steps p90 %.3f; at a harmonic %zu\n",
+                all.p90, all.blocks, quiet.p90, quiet.blocks, quiet.gross, step_p90,
+                pooled.harmonic_blocks);
+    EXPECT_LT(all.p90, 0.5);
+    EXPECT_LT(quiet.p90, 0.6);
+    EXPECT_LT(step_p90, 0.8);
+    EXPECT_EQ(pooled.harmonic_blocks, 0u);
+}
+
 // The nylon and steel guitars' low E has a second harmonic far stronger than
-// its fundamental, which once made the raw peak read it as E3.
+// its fundamental, which once made the raw peak read it as E3. Late in the
+// nylon guitar's note under chorus the fundamental lies so deep that the
+// sound repeats at half its period nearly as well; 9 of its blocks, and 11
+// under noise, read E3 until the detector held a fading note to itself.
 TEST(GuitarAccuracy, LowEOnNylonAndSteelReadsInTheRightOctave) {
     ASSERT_TRUE(guitar_render_available()) << "fluidsynth and " << gm_soundfont() << " are needed";
     constexpr int LOW_E = OPEN_STRING_NOTES[0];
     for (int program : {24, 25}) {
         for (bool effects : {false, true}) {
-            GuitarOptions options;
-            options.effects = effects;
-            const NoteReadings r = read_guitar_note(program, LOW_E, options);
-            ASSERT_GT(r.reference_hz, 0.0) << program;
-            ASSERT_GE(r.detector.size(), 10u) << program;
-            const ErrorStats s = error_stats(cents_errors(r.detector, r.reference_hz));
-            std::printf("program %d, effects %s: %zu of %zu blocks off by more than 50 cents\n",
-                        program, effects ? "on" : "off", s.gross, s.blocks);
-            if (!effects) {
-                EXPECT_EQ(s.gross, 0u) << "program " << program;
-            } else {
-                // Late in the nylon guitar's note under chorus the fundamental
-                // lies so deep that the sound repeats at half its period
-                // within the guard's margin (0.98 against 1.00); a few such
-                // blocks still read E3.
-                EXPECT_LE(s.gross, s.blocks / 5) << "program " << program;
+            for (double noise_rms : {0.0, 0.0031623}) {
+                GuitarOptions options;
+                options.effects = effects;
+                options.noise_rms = noise_rms;
+                const NoteReadings r = read_guitar_note(program, LOW_E, options);
+                ASSERT_GT(r.reference_hz, 0.0) << program;
+                ASSERT_GE(r.detector.size(), 10u) << program;
+                std::size_t read = 0, wrong = 0;
+                for (double v : r.detector) {
+                    if (is_pitch_in_range(v)) {
+                        ++read;
+                        wrong += std::abs(cents_between(v, r.reference_hz)) > WRONG_CENTS;
+                    }
+                }
+                std::printf("program %d, effects %s, noise %s: %zu of %zu readings off by more "
+                            "than 50 cents (%zu blocks)\n",
+                            program, effects ? "on" : "off", noise_rms > 0.0 ? "on" : "off", wrong,
+                            read, r.detector.size());
+                EXPECT_EQ(wrong, 0u)
+                    << "program " << program << ", effects " << effects << ", noise " << noise_rms;
+                // The quiet end of a noisy note may read no pitch: the steel
+                // guitar's last 20 blocks or so, whose weak fundamental is lost
+                // in the noise.
+                EXPECT_GE(read, r.detector.size() * 3 / 5) << "program " << program;
             }
         }
     }

@@ -337,15 +337,16 @@ TEST(Autocorrelate, NoToneReadsAnOctaveLowEvenInNoise) {
 
 TEST(Autocorrelate, NoiseIsRarelyCalledANote) {
     // White, pink and brown noise, each at several levels. Brown noise
-    // wanders slowly and so repeats loosely over short lags; more of it passes.
+    // wanders slowly and so repeats loosely over short lags, at a rumble's
+    // frequencies: once a fifth of its blocks were called a note.
     struct Case {
         const char* what;
         test::NoiseKind kind;
         double share_at_most;
     };
-    const Case cases[] = {{"white", test::NoiseKind::white, 0.01},
-                          {"pink", test::NoiseKind::pink, 0.05},
-                          {"brown", test::NoiseKind::brown, 0.45}};
+    const Case cases[] = {{"white", test::NoiseKind::white, 0.0},
+                          {"pink", test::NoiseKind::pink, 0.005},
+                          {"brown", test::NoiseKind::brown, 0.05}};
     std::mt19937 rng(23);
     constexpr int BLOCKS = 200;
     for (const auto& c : cases) {
@@ -467,8 +468,10 @@ TEST(Autocorrelate, GivesTheSameResultsFromSeveralThreadsAtOnce) {
 }
 
 TEST(PitchDetector, OneDetectorReadsBlocksOfAnyLengthUpToItsLongest) {
-    // The same results as a fresh detector, whatever this one read before,
-    // and as one made for each block's own length up to rounding.
+    // The same results as a fresh detector, whatever this one read before
+    // (blocks of another length are never refined together), and as one made
+    // for each block's own length within a hundredth of a cent: the noise
+    // floor is estimated on a transform of the detector's own length.
     PitchDetector detector(SR, BLOCK);
     for (std::size_t n :
          {BLOCK, std::size_t{700}, std::size_t{1000}, BLOCK - 1, std::size_t{1500}}) {
@@ -477,11 +480,71 @@ TEST(PitchDetector, OneDetectorReadsBlocksOfAnyLengthUpToItsLongest) {
         const double got = detector.detect(block);
         EXPECT_LT(std::abs(cents_between(got, 196.0)), 0.1) << n;
         EXPECT_EQ(got, PitchDetector(SR, BLOCK).detect(block)) << n;
-        EXPECT_NEAR(got, autocorrelate(block, SR), 1e-6 * got) << n;
+        EXPECT_NEAR(got, autocorrelate(block, SR), 6e-6 * got) << n;
     }
     // A block longer than the detector was made for has no pitch.
     EXPECT_EQ(detector.detect(sine(196.0, 0.5, BLOCK + 1)), -1.0);
     EXPECT_EQ(PitchDetector(0, BLOCK).detect(sine(196.0, 0.5, BLOCK)), -1.0);
+}
+
+TEST(PitchDetector, AFadingNoteIsNotLeftForItsHarmonic) {
+    // An A2 whose fundamental and second harmonic fade faster than its third:
+    // late in the note the block repeats best at the third's period, which
+    // once read E4 from then on. Then a new E4 is plucked, which reads at once.
+    constexpr std::size_t NOTE_BLOCKS = 30, BLOCKS = 36;
+    std::vector<float> x(BLOCKS * BLOCK);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const bool second = i >= NOTE_BLOCKS * BLOCK;
+        const double t = double(second ? i - NOTE_BLOCKS * BLOCK : i) / SR;
+        const double w = 2.0 * std::numbers::pi * t;
+        x[i] = static_cast<float>(
+            second
+                ? 0.3 * std::exp(-1.5 * t) * (std::sin(w * 329.63) + 0.4 * std::sin(2 * w * 329.63))
+                : 0.3 * std::exp(-3.0 * t) * std::sin(w * 110.0) +
+                      0.15 * std::exp(-2.5 * t) * std::sin(2 * w * 110.0 + 0.4) +
+                      0.12 * std::exp(-0.6 * t) * std::sin(3 * w * 110.0 + 1.1));
+    }
+    PitchDetector detector(SR, BLOCK);
+    for (std::size_t b = 0; b < BLOCKS; ++b) {
+        const double got = detector.detect(std::span<const float>(x).subspan(b * BLOCK, BLOCK));
+        const double note = b < NOTE_BLOCKS ? 110.0 : 329.63;
+        // The fading note may also read no pitch; the pluck reads at once.
+        if (got != -1.0 || b == NOTE_BLOCKS || b < 10) {
+            EXPECT_LT(std::abs(cents_between(got, note)), 1.0) << "block " << b << ": " << got;
+        }
+    }
+}
+
+TEST(PitchDetector, NoisyStreamsReadSteadierThanSingleBlocks) {
+    // A quiet steady tone 18 dB over white noise, read as a stream by one
+    // detector and block by block by fresh ones: the stream's readings come
+    // from three blocks with the floor taken out.
+    std::mt19937 rng(9);
+    std::normal_distribution<double> hiss(0.0, 0.0031623);
+    constexpr std::size_t BLOCKS = 60;
+    const double amps[] = {0.03, 0.015, 0.009};
+    std::vector<float> x = harmonic_tone(110.0, amps, BLOCKS * BLOCK, SR, 0.2);
+    for (auto& v : x) {
+        v += static_cast<float>(hiss(rng));
+    }
+    PitchDetector stream(SR, BLOCK);
+    std::vector<double> streamed, single;
+    for (std::size_t b = 0; b < BLOCKS; ++b) {
+        const auto block = std::span<const float>(x).subspan(b * BLOCK, BLOCK);
+        const double s = stream.detect(block), one = autocorrelate(block, SR);
+        if (s > 0.0) {
+            streamed.push_back(std::abs(cents_between(s, 110.0)));
+        }
+        if (one > 0.0) {
+            single.push_back(std::abs(cents_between(one, 110.0)));
+        }
+    }
+    ASSERT_GE(streamed.size(), BLOCKS - 2);
+    const double p90_stream = test::percentile(streamed, 0.9);
+    const double p90_single = test::percentile(single, 0.9);
+    std::printf("p90: stream %.3f c, single blocks %.3f c\n", p90_stream, p90_single);
+    EXPECT_LT(p90_stream, 0.6);
+    EXPECT_LT(p90_stream, p90_single / 2.0);
 }
 
 TEST(PitchRange, BoundsAreExcluded) {

@@ -104,6 +104,42 @@ double sustain_pitch(std::span<const float> samples, int rate, double expected_h
     return reference_pitch(flat, rate, expected_hz, search_cents);
 }
 
+double local_pitch(std::span<const float> samples, std::size_t centre, int rate, double expected_hz,
+                   std::size_t window, std::size_t span, double search_cents) {
+    const std::size_t hop = std::max<std::size_t>(window / 4, 1);
+    if (centre < span / 2 + window / 2 || centre + span / 2 + window / 2 > samples.size()) {
+        return -1.0;
+    }
+    // Least squares of log-period against time: a + b t + c t^2, t in hops.
+    std::vector<double> ts, vs;
+    for (std::size_t at = centre - span / 2; at <= centre + span / 2; at += hop) {
+        const double hz = sustain_pitch(samples.subspan(at - window / 2, window), rate, expected_hz,
+                                        search_cents);
+        if (hz <= 0.0) {
+            return -1.0;
+        }
+        ts.push_back((double(at) - double(centre)) / double(hop));
+        vs.push_back(std::log(hz));
+    }
+    if (ts.size() < 3) {
+        return std::exp(vs.empty() ? 0.0 : vs[0]);
+    }
+    // Normal equations of the parabola; t is symmetric about 0, so the odd
+    // sums vanish and the constant follows from the even ones.
+    double s0 = 0, s2 = 0, s4 = 0, v0 = 0, v2 = 0;
+    for (std::size_t i = 0; i < ts.size(); ++i) {
+        const double t2 = ts[i] * ts[i];
+        s0 += 1;
+        s2 += t2;
+        s4 += t2 * t2;
+        v0 += vs[i];
+        v2 += vs[i] * t2;
+    }
+    const double det = s0 * s4 - s2 * s2;
+    const double a = det != 0.0 ? (v0 * s4 - v2 * s2) / det : v0 / s0;
+    return std::exp(a);
+}
+
 double cents_between(double hz, double reference) {
     return 1200.0 * std::log2(hz / reference);
 }

@@ -12,12 +12,12 @@ wait_for() {
     done
 }
 
-# start_xvfb DIR: starts Xvfb (1280x1024) with its log in DIR/xvfb.log, sets
+# start_xvfb DIR: starts Xvfb (1280x1024, or XVFB_SCREEN) with its log in DIR/xvfb.log, sets
 # xvfb_pid and exports DISPLAY for it; fails when the server does not come up.
 # -displayfd lets the server take the first free display itself, so parallel
 # runs never race for a number.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset \
+    Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset \
         3>"$1/display" >"$1/xvfb.log" 2>&1 &
     xvfb_pid=$!
     wait_for 30 test -s "$1/display" || return 1

@@ -1,5 +1,8 @@
 # Runs the snapshot tool into a fresh folder and checks that it wrote the components'
-# PNGs. Called as: cmake -DTOOL=... -DOUT=... -P check_snapshots.cmake
+# PNGs, and that the meter and the strip look as their references in REFERENCE
+# (x1, x1.5 and x2: one folder per scale factor) within 16/255 a pixel; where
+# they differ is left in OUT/x1/differences and so on.
+# Called as: cmake -DTOOL=... -DOUT=... -DREFERENCE=... -P check_snapshots.cmake
 
 set(expected
     meter_rest meter_m50 meter_m12 meter_0 meter_p3 meter_p25 meter_p55 meter_inactive
@@ -21,7 +24,7 @@ file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 execute_process(COMMAND ${TOOL} --help WORKING_DIRECTORY ${OUT} RESULT_VARIABLE rc
     OUTPUT_VARIABLE printed ERROR_QUIET)
-if(NOT rc EQUAL 0 OR NOT printed MATCHES "^usage: tonkelo-snapshots \\[--scale FACTOR\\] DIR")
+if(NOT rc EQUAL 0 OR NOT printed MATCHES "^usage: tonkelo-snapshots \\[--scale FACTOR\\] \\[--against REFERENCE\\] DIR")
     message(FATAL_ERROR "--help should print the usage and exit with 0, got ${rc}: ${printed}")
 endif()
 execute_process(COMMAND ${TOOL} --bogus WORKING_DIRECTORY ${OUT} RESULT_VARIABLE rc
@@ -71,3 +74,20 @@ file(READ ${OUT}/scaled/meter_rest.png size OFFSET 16 LIMIT 8 HEX)
 if(NOT size STREQUAL "0000023a0000012c")
     message(FATAL_ERROR "meter_rest.png at 1.5 is not 570 x 300: ${size}")
 endif()
+
+# The references were painted by QPainter alone; the needle and the line are
+# now filled by the widgets' own code, which must look the same to the eye.
+foreach(scale 1 1.5 2)
+    execute_process(COMMAND ${TOOL} --scale ${scale} --against ${REFERENCE}/x${scale} ${OUT}/x${scale}
+        RESULT_VARIABLE rc OUTPUT_VARIABLE printed ERROR_VARIABLE complaints)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "at scale ${scale} the snapshots differ from their references: "
+            "${complaints}; see ${OUT}/x${scale}/differences")
+    endif()
+    string(REGEX MATCHALL "[^\n]*pixels differ[^\n]*" compared "${printed}")
+    list(LENGTH compared count)
+    if(count LESS 11)
+        message(FATAL_ERROR "at scale ${scale} only ${count} references were compared")
+    endif()
+    message(STATUS "scale ${scale}: ${compared}")
+endforeach()

@@ -37,9 +37,7 @@ struct Scale {
 };
 
 void ticks(MeterWidget& meter, int n) {
-    for (int i = 0; i < n; ++i) {
-        meter._animate();
-    }
+    test::HeldTimer(meter).step(n);
 }
 
 // Geometric easing leaves a remainder of 0.82^n; 300 ticks make it vanish.
@@ -100,6 +98,21 @@ private slots:
         QVERIFY(meter.is_active());
         settle_at(meter, given);
         QVERIFY(std::abs(meter.target() - stored * 1.8) < 1e-9);
+    }
+
+    // A broken input's reading is no deviation: the needle keeps its goal.
+    void set_cents_ignores_what_is_not_finite() {
+        for (const double bad : {std::nan(""), std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity()}) {
+            MeterWidget meter;
+            meter.set_cents(bad);
+            QVERIFY(!meter.is_active());
+            settle_at(meter, 12);
+            meter.set_cents(bad);
+            QCOMPARE(meter.cents(), 12.0);
+            ticks(meter, 10);
+            QVERIFY(std::abs(meter.target() - 12 * 1.8) < 1e-9);
+        }
     }
 
     void reset_keeps_the_needle_where_it_is() {

@@ -47,6 +47,9 @@ struct Window {
     MeterWidget* meter = new MeterWidget(&backing);
     WaveformWidget* strip = new WaveformWidget(&backing);
     QList<StringButton*> buttons;
+    // The test steps the needle itself: a tick of the meter's own timer between
+    // the last paint and the comparison would move it.
+    test::HeldTimer needle{*meter};
 
     Window() {
         backing.resize(520, 400);
@@ -57,9 +60,6 @@ struct Window {
             button->move(11 + 63 * i, 313);
             buttons.append(button);
         }
-        // The test steps the needle itself: a tick of the meter's own timer between
-        // the last paint and the comparison would move it.
-        meter->findChild<QTimer*>()->stop();
         backing.show();
     }
 
@@ -138,7 +138,7 @@ private slots:
         w.buttons[1]->setChecked(true);
         w.meter->set_cents(-12);
         for (int i = 0; i < 40; ++i) {
-            w.meter->_animate();
+            w.needle.step();
         }
         QList<float> block(2048);
         for (qsizetype i = 0; i < block.size(); ++i) {
@@ -171,27 +171,25 @@ private slots:
             const QString wrong = mismatch(w.shown(), *w.meter);
             QVERIFY2(wrong.isEmpty(), qPrintable(when + wrong));
             MeterWidget fresh;
-            fresh.findChild<QTimer*>()->stop();
+            test::HeldTimer held(fresh);
             fresh.resize(w.meter->size());
             for (const auto& [cents, ticks] : steps) {
                 std::isnan(cents) ? fresh.reset() : fresh.set_cents(cents);
-                for (int i = 0; i < ticks; ++i) {
-                    fresh._animate();
-                }
+                held.step(ticks);
             }
             QVERIFY2(alone(fresh) == alone(*w.meter), qPrintable(when + QStringLiteral("a trail")));
         };
         for (const double cents : {40.0, -40.0, 55.0, -55.0, 3.0}) {
             w.meter->set_cents(cents);
             for (int i = 0; i < 12; ++i) {
-                w.meter->_animate();
+                w.needle.step();
                 settle();
             }
             steps.append({cents, 12});
             check(QStringLiteral("%1 cents: ").arg(cents));
         }
         w.meter->reset();
-        w.meter->_animate();
+        w.needle.step();
         settle();
         steps.append({std::nan(""), 1});
         check(QStringLiteral("after reset: "));
@@ -207,7 +205,7 @@ private slots:
         const QRegion& painted = watch.region;
         const int before = w.backing.paints;
         w.meter->set_cents(20);
-        w.meter->_animate();
+        w.needle.step();
         settle();
         w.strip->set_data(QList<float>(512, 0.3f));
         w.buttons[0]->setChecked(true);
@@ -237,24 +235,6 @@ private slots:
         w.strip->set_data(QList<float>(2048, 0.25f));
         settle();
         QCOMPARE(watch.count, 1);
-    }
-
-    void background_is_what_it_is_told() {
-        Window w;
-        QVERIFY(QTest::qWaitForWindowExposed(&w.backing));
-        w.meter->set_background(C_BG);
-        w.strip->set_background(C_BG);
-        w.buttons[0]->set_background(C_BG);
-        settle();
-        const QImage shown = w.shown();
-        for (QWidget* widget :
-             {static_cast<QWidget*>(w.meter), static_cast<QWidget*>(w.buttons[0])}) {
-            const QRect r = device_rect(*widget);
-            QCOMPARE(QColor(shown.pixel(r.topLeft() + QPoint(1, 1))), C_BG);
-            QCOMPARE(QColor(shown.pixel(r.bottomRight() - QPoint(1, 1))), C_BG);
-        }
-        const QString wrong = mismatch(shown, *w.strip);
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "widgets/palette.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
 #include <QObject>
@@ -10,6 +11,8 @@
 #include <QPoint>
 #include <QRegion>
 #include <QString>
+#include <QTimer>
+#include <QTimerEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -81,6 +84,34 @@ struct PaintWatch : QObject {
         }
         return false;
     }
+};
+
+// Holds back the ticks of a widget's own timer, which the test then gives one
+// at a time: the timer keeps running, its own ticks are dropped, and step()
+// delivers one as the event loop would.
+class HeldTimer : public QObject {
+public:
+    explicit HeldTimer(QObject& owner)
+        : _timer(owner.findChild<QTimer*>()) {
+        _timer->installEventFilter(this);
+    }
+
+    void step(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            _passing = true;
+            QTimerEvent tick(_timer->timerId());
+            QCoreApplication::sendEvent(_timer, &tick);
+            _passing = false;
+        }
+    }
+
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        return event->type() == QEvent::Timer && !_passing;
+    }
+
+private:
+    QTimer* _timer;
+    bool _passing = false;
 };
 
 } // namespace tonkelo::test

@@ -158,6 +158,38 @@ private slots:
         QVERIFY2(e > 0 && cap - e >= 2, qPrintable(QStringLiteral("%1 vs %2").arg(e).arg(cap)));
     }
 
+    // Keyboard focus shows a light ring over the outline's outer edge, a click
+    // none; the circle inside is as without focus.
+    void keyboard_focus_shows_a_ring() {
+        QWidget host;
+        QPalette card = host.palette();
+        card.setColor(QPalette::Window, C_SURFACE);
+        host.setPalette(card);
+        host.resize(200, 100);
+        auto* first = new StringButton(QStringLiteral("E"), 6, &host);
+        auto* button = new StringButton(QStringLiteral("A"), 5, &host);
+        button->move(80, 0);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        // Just outside the outline, where only the ring paints.
+        const auto ring = [button] {
+            QCoreApplication::processEvents();
+            return distance(button->grab().toImage().pixelColor(28, 0), C_SURFACE) > 60;
+        };
+        QVERIFY(!ring());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(button->hasFocus());
+        QVERIFY(!ring());
+        first->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(first, Qt::Key_Tab);
+        QVERIFY(button->hasFocus());
+        QVERIFY(ring());
+        const QColor inside = button->grab().toImage().pixelColor(14, 28);
+        QVERIFY2(distance(inside, FILL_CHECKED_HALF) <= 4, qPrintable(inside.name()));
+        QTest::keyClick(button, Qt::Key_Backtab);
+        QVERIFY(!ring());
+    }
+
     void click_checks_before_clicked() {
         StringButton button(QStringLiteral("A"), 5);
         bool checked_when_clicked = false;

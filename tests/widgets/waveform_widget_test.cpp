@@ -3,9 +3,11 @@
 #include "pixels.h"
 #include "widgets/palette.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -173,6 +175,55 @@ private slots:
         }
         QVERIFY(distance(image.pixelColor(10, 2), PLATE) <= 2);
         QVERIFY(distance(image.pixelColor(2, 60), PLATE) <= 2);
+    }
+
+    // A broken device's samples: not numbers show as 0, and values far past
+    // full scale as the same line just past the plate's edge, without a word
+    // on the terminal; samples the plate can show are drawn as they are.
+    void broken_samples_draw_as_their_nearest_picture_data() {
+        QTest::addColumn<float>("bad");
+        QTest::addColumn<float>("shown_as");
+        const float inf = std::numeric_limits<float>::infinity();
+        QTest::newRow("NaN") << std::numeric_limits<float>::quiet_NaN() << 0.0f;
+        QTest::newRow("infinity") << inf << 0.0f;
+        QTest::newRow("minus infinity") << -inf << 0.0f;
+        QTest::newRow("+50") << 50.0f << 1e6f;
+        QTest::newRow("-1.5e17") << -1.5e17f << -50.0f;
+    }
+
+    void broken_samples_draw_as_their_nearest_picture() {
+        QFETCH(float, bad);
+        QFETCH(float, shown_as);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        QList<float> block(2048);
+        for (qsizetype i = 0; i < block.size(); ++i) {
+            block[i] = float(0.6 * std::sin(0.03 * double(i)));
+        }
+        auto picture = [&](float value) {
+            QList<float> b = block;
+            for (qsizetype i = 100; i < b.size(); i += 37) {
+                b[i] = value;
+            }
+            WaveformWidget strip;
+            strip.set_data(b);
+            return render(strip, STRIP);
+        };
+        const QImage broken = picture(bad);
+        QCOMPARE(broken, picture(shown_as));
+        // The plate keeps its corners, and the line stays inside the strip.
+        QCOMPARE(broken.pixelColor(0, 0), C_SURFACE);
+        QCOMPARE(broken.pixelColor(459, 69), C_SURFACE);
+    }
+
+    void samples_the_plate_can_show_are_not_clamped() {
+        // 1.41 just reaches the plate's top edge; any smaller sample moves the line.
+        auto top_row = [](float value) {
+            WaveformWidget strip;
+            strip.set_data(constant(4, value));
+            return render(strip, STRIP).copy(0, 0, 460, 3);
+        };
+        QVERIFY(top_row(1.41f) != top_row(1.39f));
+        QVERIFY(top_row(1.41f) != top_row(1.5f));
     }
 
     // One sine period: the humps above and below the centre line are closed by the chord

@@ -3,6 +3,7 @@
 // real PortAudio, real capture worker, real widgets.
 #include "audio/audio_thread.h"
 #include "audio/block_processing.h"
+#include "audio/capture_limits.h"
 #include "audio/capture_session.h"
 #include "audio/device_scan.h"
 #include "audio/portaudio_session.h"
@@ -17,6 +18,7 @@
 #include "widgets/waveform_widget.h"
 #include "window/fault_text.h"
 #include "window/tuner_window.h"
+#include "window/window_texts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -35,6 +37,11 @@
 using namespace tonkelo;
 
 namespace {
+
+// The window shows what its capture session, its child of that name, reports.
+CaptureSession* capture_of(TunerWindow& w) {
+    return w.findChild<CaptureSession*>(QStringLiteral("capture"));
+}
 
 // The read-out as it stood right after one result reached the window.
 struct Reading {
@@ -100,9 +107,10 @@ private slots:
     void device_list_carries_real_indices();
     void server_death_offers_start_again();
     void tunes_a_guitar_then_stops();
-    void closing_while_capturing_finishes_the_worker();
+    void closing_while_capturing_ends_the_worker();
     void stalled_server_is_reported();
     void stop_and_restart_on_a_stalled_server();
+    void window_never_pauses_on_a_stalled_server();
     void closing_on_a_stalled_server_is_prompt();
     void start_on_a_stalled_server_gives_up();
 
@@ -128,21 +136,27 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         choose_capture_device(w);
         click_start(w);
-        QVERIFY(w.capture()->is_capturing());
-        QSignalSpy silence(w.capture(), &CaptureSession::silence);
-        QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 15000);
+        QVERIFY(capture_of(w)->is_capturing());
+        wait_for_silence(w, 15000);
+    }
+    // The session's current worker, whose results the window takes; its
+    // signals reach a test after the window.
+    static AudioThread* current_worker(TunerWindow& w) {
+        return capture_of(w)->findChild<AudioThread*>(QStringLiteral("worker"));
     }
     // Waits until the window has taken a few silent blocks captured from now
     // on: results arrive in order, so every earlier one has been shown.
-    void wait_for_silence(TunerWindow& w) {
+    void wait_for_silence(TunerWindow& w, int timeout_ms = 10000) {
         int taken = 0;
-        // Receives the queued calls; its end drops any still queued, also when
-        // the wait below fails and returns early.
+        // Receives the queued calls, on this thread, as the window does (a
+        // QSignalSpy would take them on PortAudio's thread, racing its own
+        // end); its end drops any still queued, also when the wait below
+        // fails and returns early.
         QObject counter;
-        connect(w.capture(), &CaptureSession::silence, &counter,
+        connect(current_worker(w), &AudioThread::silence, &counter,
                 [&taken](const AudioBlock&) { ++taken; });
-        QTRY_VERIFY2_WITH_TIMEOUT(taken >= 3,
-                                  qPrintable(w.findChild<QLabel*>("status_lbl")->text()), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            taken >= 3, qPrintable(w.findChild<QLabel*>("status_lbl")->text()), timeout_ms);
     }
     // Records the read-out after every result of the current worker.
     void watch(TunerWindow& w, std::vector<Reading>& out);
@@ -182,11 +196,12 @@ void TestTunerWindowAudio::play(const QString& path) {
 
 void TestTunerWindowAudio::watch(TunerWindow& w, std::vector<Reading>& out) {
     // Called after the window's own slot, so it sees what that result did.
-    connect(w.capture(), &CaptureSession::pitch_detected, &w, [this, &w, &out](double, AudioBlock) {
-        out.push_back({label(w, "note_lbl")->text(), label(w, "octave_lbl")->text(),
-                       label(w, "cents_lbl")->text(), label(w, "badge")->text(),
-                       w.findChild<StringButton*>("string_btn_1")->isChecked()});
-    });
+    connect(current_worker(w), &AudioThread::pitch_detected, &w,
+            [this, &w, &out](double, AudioBlock) {
+                out.push_back({label(w, "note_lbl")->text(), label(w, "octave_lbl")->text(),
+                               label(w, "cents_lbl")->text(), label(w, "badge")->text(),
+                               w.findChild<StringButton*>("string_btn_1")->isChecked()});
+            });
 }
 
 void TestTunerWindowAudio::device_list_carries_real_indices() {
@@ -222,7 +237,7 @@ void TestTunerWindowAudio::tunes_a_guitar_then_stops() {
     QVERIFY2(expected < -5 && expected >= -15, qPrintable(QString::number(expected)));
 
     click_start(w);
-    QVERIFY(w.capture()->is_capturing());
+    QVERIFY(capture_of(w)->is_capturing());
     QCOMPARE(label(w, "status_lbl")->text(),
              QStringLiteral("Wykrywanie gitary aktywne... Uderz w strunę! 🎸"));
     std::vector<Reading> readings;
@@ -291,10 +306,10 @@ void TestTunerWindowAudio::tunes_a_guitar_then_stops() {
     // 4. STOP, with a result of the stopped worker still in the queue.
     play(tuned_path);
     QTRY_COMPARE_WITH_TIMEOUT(label(w, "note_lbl")->text(), QStringLiteral("A"), 5000);
-    AudioThread* worker = w.capture()->worker();
-    std::thread([worker] { emit worker->pitch_detected(110.0, AudioBlock(2048, 0.1f)); }).join();
+    AudioThread* current = current_worker(w);
+    std::thread([current] { emit current->pitch_detected(110.0, AudioBlock(2048, 0.1f)); }).join();
     click_start(w);
-    QVERIFY(!w.capture()->is_capturing());
+    QVERIFY(!capture_of(w)->is_capturing());
     QCOMPARE(label(w, "status_lbl")->text(), QStringLiteral("Gitara wyłączona"));
     QCOMPARE(w.findChild<QPushButton*>("start_btn")->text(),
              QStringLiteral("🎸  START — Włącz Gitarę"));
@@ -306,17 +321,18 @@ void TestTunerWindowAudio::tunes_a_guitar_then_stops() {
     _player->waitForFinished();
 }
 
-void TestTunerWindowAudio::closing_while_capturing_finishes_the_worker() {
+void TestTunerWindowAudio::closing_while_capturing_ends_the_worker() {
     TunerWindow w(scan_devices());
     start_on_silence(w);
     if (QTest::currentTestFailed()) {
         return;
     }
-    // Destroyed once its run is over, which a close waits for.
-    const QPointer<AudioThread> worker = w.capture()->worker();
+    // A close waits for nothing; the worker ends by itself and is destroyed.
+    const QPointer<AudioThread> worker = current_worker(w);
+    QVERIFY(worker);
     QVERIFY(w.close());
     QVERIFY(!w.isVisible());
-    QVERIFY(!worker || worker->isFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 5000);
 }
 
 void TestTunerWindowAudio::stalled_server_is_reported() {
@@ -325,7 +341,7 @@ void TestTunerWindowAudio::stalled_server_is_reported() {
     if (QTest::currentTestFailed()) {
         return;
     }
-    QPointer<AudioThread> worker = w.capture()->worker();
+    QPointer<AudioThread> worker = current_worker(w);
     QElapsedTimer clock;
     test::ServerStall stall;
     clock.start();
@@ -340,15 +356,52 @@ void TestTunerWindowAudio::stalled_server_is_reported() {
                 ->text()
                 .startsWith("❌ Błąd audio: " + fault_text(AudioFault::server_silent, QString())));
     QCOMPARE(label(w, "note_lbl")->text(), QStringLiteral("—"));
-    QVERIFY(!w.capture()->is_capturing());
+    QVERIFY(!capture_of(w)->is_capturing());
 
-    // The worker, let go if it hangs in closing its stream, goes once the
-    // server answers.
+    // A worker that the server still holds after a stop's time says, when it
+    // comes back, that the server answers again: the stall's sentence goes.
+    QTest::qWait(STOP_MS + 200);
+    const bool held = PortAudioSession::in_use();
+    const QString stalled = label(w, "status_lbl")->text();
     stall.resume();
     QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
-    // A stop waits a bounded time; a worker slow to close on a busy machine is
-    // let go and must still leave PortAudio by itself.
-    QTRY_VERIFY_WITH_TIMEOUT(!CaptureSession::workers_in_portaudio(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!PortAudioSession::in_use(), 10000);
+    QTest::qWait(100);
+    QCOMPARE(label(w, "status_lbl")->text(), held ? text::STATUS_WAITING : stalled);
+    QCOMPARE(start->text(), QStringLiteral("🎸  START — Włącz Gitarę"));
+}
+
+void TestTunerWindowAudio::window_never_pauses_on_a_stalled_server() {
+    TunerWindow w(scan_devices());
+    start_on_silence(w);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    test::ServerStall stall;
+    QVERIFY(stall.stopped());
+    // The longest stretch the event loop went without turning, as a 10 ms
+    // timer sees it, over STOP, START on the stalled server and STOP again.
+    qint64 longest = 0;
+    QElapsedTimer since;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    connect(&probe, &QTimer::timeout, this, [&] { longest = std::max(longest, since.restart()); });
+    since.start();
+    probe.start(10);
+    auto* start = w.findChild<QPushButton*>("start_btn");
+    for (const char* press : {"STOP", "START", "STOP", "START"}) {
+        click_start(w);
+        QVERIFY(start->text().contains(QLatin1String(press) == QLatin1String("STOP")
+                                           ? QStringLiteral("START")
+                                           : QStringLiteral("STOP")));
+        QTest::qWait(STOP_MS + 200);
+    }
+    longest = std::max(longest, since.elapsed());
+    qInfo("longest pause of the GUI thread over STOP and START on a stalled server: %lld ms (%s)",
+          longest, qPrintable(QGuiApplication::platformName()));
+    QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
+    click_start(w);
+    QVERIFY(!capture_of(w)->is_capturing());
 }
 
 void TestTunerWindowAudio::stop_and_restart_on_a_stalled_server() {
@@ -357,7 +410,7 @@ void TestTunerWindowAudio::stop_and_restart_on_a_stalled_server() {
     if (QTest::currentTestFailed()) {
         return;
     }
-    QPointer<AudioThread> stopped = w.capture()->worker();
+    QPointer<AudioThread> stopped = current_worker(w);
     test::ServerStall stall;
     QVERIFY(stall.stopped());
 
@@ -367,20 +420,19 @@ void TestTunerWindowAudio::stop_and_restart_on_a_stalled_server() {
     const qint64 stop_took = clock.elapsed();
     qInfo("STOP returned after %lld ms on a stalled server", stop_took);
     QVERIFY2(stop_took < 2000, qPrintable(QString::number(stop_took)));
-    QVERIFY(!w.capture()->is_capturing());
+    QVERIFY(!capture_of(w)->is_capturing());
     QCOMPARE(label(w, "status_lbl")->text(), QStringLiteral("Gitara wyłączona"));
 
     stall.resume();
     QTRY_VERIFY_WITH_TIMEOUT(stopped.isNull(), 10000);
     click_start(w);
-    QVERIFY(w.capture()->is_capturing());
-    QSignalSpy silence(w.capture(), &CaptureSession::silence);
-    QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 10000);
+    QVERIFY(capture_of(w)->is_capturing());
+    wait_for_silence(w);
     click_start(w);
-    QVERIFY(!w.capture()->is_capturing());
+    QVERIFY(!capture_of(w)->is_capturing());
     // A stop waits a bounded time; a worker slow to close on a busy machine is
     // let go and must still leave PortAudio by itself.
-    QTRY_VERIFY_WITH_TIMEOUT(!CaptureSession::workers_in_portaudio(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!PortAudioSession::in_use(), 10000);
 }
 
 void TestTunerWindowAudio::closing_on_a_stalled_server_is_prompt() {
@@ -389,7 +441,7 @@ void TestTunerWindowAudio::closing_on_a_stalled_server_is_prompt() {
     if (QTest::currentTestFailed()) {
         return;
     }
-    QPointer<AudioThread> worker = w->capture()->worker();
+    QPointer<AudioThread> worker = current_worker(*w);
     test::ServerStall stall;
     QVERIFY(stall.stopped());
     QElapsedTimer clock;
@@ -402,14 +454,14 @@ void TestTunerWindowAudio::closing_on_a_stalled_server_is_prompt() {
 
     // Destroying the window leaves a stuck worker alone; once the server
     // answers, the worker ends by itself and is destroyed.
-    QVERIFY(CaptureSession::workers_in_portaudio());
+    QVERIFY(PortAudioSession::in_use());
     w.reset();
     QVERIFY(!worker.isNull());
     stall.resume();
     QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
     // A stop waits a bounded time; a worker slow to close on a busy machine is
     // let go and must still leave PortAudio by itself.
-    QTRY_VERIFY_WITH_TIMEOUT(!CaptureSession::workers_in_portaudio(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!PortAudioSession::in_use(), 10000);
 }
 
 void TestTunerWindowAudio::start_on_a_stalled_server_gives_up() {
@@ -424,7 +476,7 @@ void TestTunerWindowAudio::start_on_a_stalled_server_gives_up() {
     QElapsedTimer clock;
     clock.start();
     click_start(w);
-    QPointer<AudioThread> worker = w.capture()->worker();
+    QPointer<AudioThread> worker = current_worker(w);
     QVERIFY(worker);
     auto* start = w.findChild<QPushButton*>("start_btn");
     QTRY_COMPARE_WITH_TIMEOUT(start->text(), QStringLiteral("🎸  START — Włącz Gitarę"), 10000);
@@ -432,15 +484,14 @@ void TestTunerWindowAudio::start_on_a_stalled_server_gives_up() {
     QVERIFY(label(w, "status_lbl")
                 ->text()
                 .startsWith("❌ Błąd audio: " + fault_text(AudioFault::server_silent, QString())));
-    QVERIFY(!w.capture()->is_capturing());
+    QVERIFY(!capture_of(w)->is_capturing());
 
     stall.resume();
     QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 10000);
     click_start(w);
-    QSignalSpy silence(w.capture(), &CaptureSession::silence);
-    QTRY_VERIFY_WITH_TIMEOUT(silence.size() >= 3, 10000);
+    wait_for_silence(w);
     click_start(w);
-    QVERIFY(!w.capture()->is_capturing());
+    QVERIFY(!capture_of(w)->is_capturing());
 }
 
 void TestTunerWindowAudio::server_death_offers_start_again() {
@@ -463,7 +514,7 @@ void TestTunerWindowAudio::server_death_offers_start_again() {
     QVERIFY(label(w, "status_lbl")
                 ->text()
                 .startsWith("❌ Błąd audio: " + fault_text(AudioFault::server_lost, QString())));
-    QVERIFY(!w.capture()->is_capturing());
+    QVERIFY(!capture_of(w)->is_capturing());
 }
 
 QTEST_MAIN(TestTunerWindowAudio)

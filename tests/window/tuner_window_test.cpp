@@ -10,19 +10,28 @@
 #include "widgets/waveform_widget.h"
 #include "window/device_list.h"
 #include "window/fault_text.h"
+#include "window/readout_text.h"
 #include "window/tuner_window.h"
+#include "window/window_sheets.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextDocument>
+#include <QTimer>
+#include <QTimerEvent>
 #include <QtTest>
+
+#include <portaudio.h>
 
 #include <algorithm>
 #include <cmath>
@@ -65,10 +74,17 @@ private slots:
     void lock_rules();
     void silence_keeps_live_waveform();
     void worker_failure_returns_to_start();
+    void no_server_names_the_server();
     void untrusted_error_text_is_plain();
     void every_fault_sentence_fits();
     void accessible_names_and_readings();
+    void reading_in_words_data();
+    void reading_in_words();
+    void reading_is_told_on_change_at_most_once_a_second();
+    void focus_on_the_meter_reads_it_now();
     void keyboard_focus_shows_a_ring();
+    void ctrl_q_closes_the_window();
+    void note_ink_stays_in_its_box();
 
     void device_entries_table_data();
     void device_entries_table();
@@ -76,6 +92,20 @@ private slots:
 
 private:
     QLabel* label(const char* name) { return _w->findChild<QLabel*>(name); }
+    // The window shows what its capture session reports.
+    CaptureSession* capture() { return _w->findChild<CaptureSession*>("capture"); }
+    void play(double freq, const AudioBlock& wave = AudioBlock(2048, 0.0f)) {
+        _w->show_pitch(freq, wave);
+    }
+    // The locked string as the lock label tells it, -1 for none.
+    int locked() {
+        for (int i = 0; i < 6; ++i) {
+            if (label("auto_lbl")->text() == text::lock_text(i)) {
+                return i;
+            }
+        }
+        return -1;
+    }
     StringButton* button(int i) {
         return _w->findChild<StringButton*>(QStringLiteral("string_btn_%1").arg(i));
     }
@@ -140,7 +170,6 @@ void TestTunerWindow::layout_sizes_and_texts() {
 // Run on a screen tall enough for the whole layout (see CMakeLists.txt): the
 // window keeps every size, margin and spacing it is designed with.
 void TestTunerWindow::opening_size_holds_the_layout() {
-    QVERIFY(!_w->compact());
     const int needed = _w->minimumSizeHint().height();
     QVERIFY(needed <= _w->screen()->availableGeometry().height());
     QCOMPARE(_w->height(), std::max(720, needed));
@@ -226,7 +255,7 @@ void TestTunerWindow::pieces_stay_apart() {
         QVERIFY2(_w->rect().contains(start->geometry()), qPrintable(at));
 
         // The note's glyphs keep clear of its box's border: none is cut.
-        _w->_on_pitch(103.83, AudioBlock(2048, 0.0f)); // G#, far below A2: red
+        play(103.83); // G#, far below A2: red
         QCOMPARE(note->text(), QStringLiteral("G#"));
         const QImage shown = note->grab().toImage().scaled(note->size());
         int top = -1;
@@ -246,7 +275,7 @@ void TestTunerWindow::pieces_stay_apart() {
                                 .arg(bottom)
                                 .arg(shown.height()) +
                             at));
-        _w->_reset_display();
+        _w->show_silence(AudioBlock(16, 0.0f));
     }
 }
 
@@ -258,11 +287,12 @@ void TestTunerWindow::shown_pixels_follow_resizes() {
         wave[i] = static_cast<float>(0.5 * std::sin(0.02 * static_cast<double>(i)));
     }
     const auto tune = [&wave](TunerWindow& w) {
-        w._on_pitch(freq_at_cents(110.0, -12), wave);
+        w.show_pitch(freq_at_cents(110.0, -12), wave);
         // The needle comes to rest, so that its timer repaints the same pixels.
-        auto* meter = w.findChild<MeterWidget*>("meter");
+        auto* timer = w.findChild<MeterWidget*>("meter")->findChild<QTimer*>();
         for (int i = 0; i < 400; ++i) {
-            meter->_animate();
+            QTimerEvent tick(timer->timerId());
+            QCoreApplication::sendEvent(timer, &tick);
         }
     };
     // The new size and the repaint it asks for both come through the event queue.
@@ -333,7 +363,7 @@ void TestTunerWindow::verdict_bands() {
     QFETCH(QString, badge);
     QFETCH(QColor, color);
     // Against A2, which stays the nearest string over this whole range.
-    _w->_on_pitch(freq_at_cents(110.0, cents), AudioBlock(2048, 0.0f));
+    play(freq_at_cents(110.0, cents));
     QCOMPARE(label("cents_lbl")->text(), cents_text);
     QCOMPARE(label("badge")->text(), badge);
     QVERIFY(sheet_has_color(label("note_lbl"), color));
@@ -345,16 +375,17 @@ void TestTunerWindow::verdict_bands() {
 }
 
 void TestTunerWindow::frequency_and_octave_texts() {
-    _w->_on_pitch(82.41, AudioBlock(2048, 0.0f));
+    play(82.41);
     QCOMPARE(label("note_lbl")->text(), QStringLiteral("E"));
     QCOMPARE(label("freq_lbl")->text(), QStringLiteral("82.4 Hz"));
     QCOMPARE(label("octave_lbl")->text(), QStringLiteral("Oktawa 2"));
-    _w->_on_pitch(1000.0, AudioBlock(2048, 0.0f));
+    play(1000.0);
     QCOMPARE(label("freq_lbl")->text(), QStringLiteral("1000.0 Hz"));
     QCOMPARE(label("octave_lbl")->text(), QStringLiteral("Oktawa 5"));
     QCOMPARE(label("cents_lbl")->text(), QStringLiteral("+1921 ¢"));
 
-    _w->_reset_display();
+    // A capture that ends resets the read-out and flattens the line.
+    emit capture()->failed(AudioFault::other, QString());
     QCOMPARE(label("note_lbl")->text(), QStringLiteral("—"));
     QCOMPARE(label("freq_lbl")->text(), QStringLiteral("— Hz"));
     QVERIFY(label("octave_lbl")->text().isEmpty());
@@ -367,24 +398,24 @@ void TestTunerWindow::frequency_and_octave_texts() {
 }
 
 void TestTunerWindow::automatic_target_checks_nearest_string() {
-    _w->_on_pitch(100.0, AudioBlock(2048, 0.0f));
+    play(100.0);
     QCOMPARE(label("note_lbl")->text(), QStringLiteral("G"));
     QCOMPARE(label("cents_lbl")->text(), QStringLiteral("-165 ¢"));
     QCOMPARE(label("badge")->text(), QStringLiteral("↑↑  ZA NISKO"));
     QCOMPARE(checked_states(), (QList<bool>{false, true, false, false, false, false}));
-    _w->_on_pitch(330.0, AudioBlock(2048, 0.0f));
+    play(330.0);
     QCOMPARE(checked_states(), (QList<bool>{false, false, false, false, false, true}));
-    _w->_on_silence(AudioBlock(2048, 0.0f));
+    _w->show_silence(AudioBlock(2048, 0.0f));
     QCOMPARE(checked_states(), QList<bool>(6, false));
 }
 
 void TestTunerWindow::locked_string_sets_target() {
     QTest::mouseClick(button(0), Qt::LeftButton);
-    QCOMPARE(_w->locked_string(), 0);
+    QCOMPARE(locked(), 0);
     QCOMPARE(label("auto_lbl")->text(), QStringLiteral("🔒 ZABLOKOWANO: Struna 6 (E2)"));
     QVERIFY(sheet_has_color(label("auto_lbl"), C_YELLOW));
 
-    _w->_on_pitch(110.0, AudioBlock(2048, 0.0f));
+    play(110.0);
     QCOMPARE(label("note_lbl")->text(), QStringLiteral("A"));
     QCOMPARE(label("cents_lbl")->text(), QStringLiteral("+500 ¢"));
     QCOMPARE(label("badge")->text(), QStringLiteral("↓↓  ZA WYSOKO"));
@@ -393,13 +424,13 @@ void TestTunerWindow::locked_string_sets_target() {
     QCOMPARE(_w->findChild<MeterWidget*>("meter")->cents(), 55.0);
 
     // Silence and stop leave a lock's buttons alone.
-    _w->_on_silence(AudioBlock(16, 0.0f));
-    _w->_reset_display();
+    _w->show_silence(AudioBlock(16, 0.0f));
+    emit capture()->failed(AudioFault::other, QString());
     QCOMPARE(checked_states(), (QList<bool>{true, false, false, false, false, false}));
     QCOMPARE(label("auto_lbl")->text(), QStringLiteral("🔒 ZABLOKOWANO: Struna 6 (E2)"));
 
     QTest::mouseClick(button(0), Qt::LeftButton);
-    QCOMPARE(_w->locked_string(), -1);
+    QCOMPARE(locked(), -1);
     QCOMPARE(label("auto_lbl")->text(), QStringLiteral("● AUTO-DETECT"));
     QVERIFY(sheet_has_color(label("auto_lbl"), C_GREEN));
     QCOMPARE(checked_states(), QList<bool>(6, false));
@@ -429,23 +460,23 @@ void TestTunerWindow::lock_rules() {
     QFETCH(int, locked_after);
     QFETCH(QList<bool>, checked_after);
     if (highlight_before >= 0) {
-        _w->_on_pitch(STANDARD_TUNING[highlight_before].freq, AudioBlock(2048, 0.0f));
+        play(STANDARD_TUNING[highlight_before].freq);
     }
     if (locked_before >= 0) {
         QTest::mouseClick(button(locked_before), Qt::LeftButton);
     }
     QTest::mouseClick(button(click), Qt::LeftButton);
-    QCOMPARE(_w->locked_string(), locked_after);
+    QCOMPARE(locked(), locked_after);
     QCOMPARE(checked_states(), checked_after);
 }
 
 void TestTunerWindow::silence_keeps_live_waveform() {
-    _w->_on_pitch(110.0, AudioBlock(2048, 0.0f));
+    play(110.0);
     AudioBlock quiet(2048);
     for (int i = 0; i < quiet.size(); ++i) {
         quiet[i] = 0.005f * std::sin(i * 0.05f);
     }
-    _w->_on_silence(quiet);
+    _w->show_silence(quiet);
     QCOMPARE(label("note_lbl")->text(), QStringLiteral("—"));
     QCOMPARE(label("badge")->text(), QStringLiteral("CZEKA"));
     const QList<float>& shown = _w->findChild<WaveformWidget*>("waveform")->points();
@@ -461,14 +492,14 @@ void TestTunerWindow::worker_failure_returns_to_start() {
     auto* start = _w->findChild<QPushButton*>("start_btn");
 
     QTest::mouseClick(start, Qt::LeftButton);
-    QVERIFY(_w->capture()->is_capturing());
+    QVERIFY(capture()->is_capturing());
     // A device missing at START is no interrupted recording.
     QTRY_COMPARE_WITH_TIMEOUT(label("status_lbl")->text(),
                               "❌ Błąd audio: " + fault_sentence(AudioFault::no_input), 3000);
     QVERIFY(label("status_lbl")->toolTip().contains(QStringLiteral("Invalid device")));
     QCOMPARE(start->text(), QStringLiteral("🎸  START — Włącz Gitarę"));
     QVERIFY(sheet_has_color(label("status_dot"), C_BORDER));
-    QVERIFY(!_w->capture()->is_capturing());
+    QVERIFY(!capture()->is_capturing());
 
     // The next press tries again.
     QTest::mouseClick(start, Qt::LeftButton);
@@ -476,10 +507,27 @@ void TestTunerWindow::worker_failure_returns_to_start() {
     QTRY_COMPARE_WITH_TIMEOUT(start->text(), QStringLiteral("🎸  START — Włącz Gitarę"), 3000);
 }
 
+// With no sound server at all (the tests run without one) PortAudio has no
+// default input, and START names the server as what is missing.
+void TestTunerWindow::no_server_names_the_server() {
+    const PortAudioSession pa;
+    QVERIFY(pa.ok());
+    if (Pa_GetDefaultInputDevice() != paNoDevice) {
+        QSKIP("this machine has a default input device");
+    }
+    auto* combo = _w->findChild<QComboBox*>("device_combo");
+    QCOMPARE(combo->currentIndex(), 0); // the default input
+    QTest::mouseClick(_w->findChild<QPushButton*>("start_btn"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        label("status_lbl")->text(),
+        QStringLiteral("❌ Błąd audio: brak serwera dźwięku – uruchom go i znów Tonkelo"), 5000);
+    QVERIFY(!capture()->is_capturing());
+}
+
 void TestTunerWindow::untrusted_error_text_is_plain() {
     QCOMPARE(label("status_lbl")->textFormat(), Qt::PlainText);
     // The tool tip shows the audio library's words as they are, not as markup.
-    emit _w->capture()->failed(AudioFault::other, QStringLiteral("<b>card</b> & co"));
+    emit capture()->failed(AudioFault::other, QStringLiteral("<b>card</b> & co"));
     QTextDocument tip;
     tip.setHtml(label("status_lbl")->toolTip());
     QVERIFY2(tip.toPlainText().endsWith(QStringLiteral("(<b>card</b> & co)")),
@@ -491,16 +539,16 @@ void TestTunerWindow::untrusted_error_text_is_plain() {
 // accessible description add the audio library's own words.
 void TestTunerWindow::every_fault_sentence_fits() {
     QLabel* status = label("status_lbl");
-    const QList<AudioFault> faults{AudioFault::no_input,    AudioFault::device_busy,
-                                   AudioFault::bad_format,  AudioFault::server_silent,
-                                   AudioFault::server_lost, AudioFault::interrupted,
-                                   AudioFault::runaway,     AudioFault::other};
+    const QList<AudioFault> faults{
+        AudioFault::no_input,    AudioFault::no_server,     AudioFault::device_busy,
+        AudioFault::bad_format,  AudioFault::server_silent, AudioFault::server_lost,
+        AudioFault::interrupted, AudioFault::runaway,       AudioFault::other};
     const QString detail = QStringLiteral("Unanticipated host error: snd_pcm_open -19");
     for (const int width : {540, _w->minimumWidth()}) {
         _w->resize(width, _w->height());
         QTRY_COMPARE(_w->width(), width);
         for (const AudioFault fault : faults) {
-            emit _w->capture()->failed(fault, detail);
+            emit capture()->failed(fault, detail);
             QCoreApplication::processEvents();
             const QString text = status->text();
             QCOMPARE(text, "❌ Błąd audio: " + fault_sentence(fault));
@@ -520,7 +568,7 @@ void TestTunerWindow::every_fault_sentence_fits() {
     const PortAudioSession pa;
     QTest::mouseClick(_w->findChild<QPushButton*>("start_btn"), Qt::LeftButton);
     QVERIFY(status->toolTip().isEmpty());
-    _w->capture()->stop();
+    capture()->stop();
 }
 
 void TestTunerWindow::accessible_names_and_readings() {
@@ -546,68 +594,286 @@ void TestTunerWindow::accessible_names_and_readings() {
     QVERIFY(said(combo, Description).startsWith(QStringLiteral("Wejście audio")));
 
     auto* meter = _w->findChild<MeterWidget*>("meter");
-    QCOMPARE(said(meter, Name), QStringLiteral("Miernik stroju"));
-    QCOMPARE(said(meter, Description), QStringLiteral("Czeka na dźwięk"));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(meter);
+    QVERIFY(face->state().focusable);
+    QCOMPARE(said(meter, Name), QStringLiteral("Miernik stroju, czeka na dźwięk"));
+    QVERIFY(said(meter, Description).startsWith(QStringLiteral("Miernik stroju")));
+    QAccessibleValueInterface* value = face->valueInterface();
+    QVERIFY(value);
+    QCOMPARE(value->minimumValue().toInt(), -50);
+    QCOMPARE(value->maximumValue().toInt(), 50);
+    QCOMPARE(value->currentValue().toInt(), 0);
     QCOMPARE(said(label("note_lbl"), Name), QStringLiteral("Nuta"));
     QCOMPARE(said(label("note_lbl"), Description), QStringLiteral("—"));
 
-    // The meter's reading follows each result, in Polish counts of cents.
-    const QList<std::pair<int, QString>> readings{
-        {-12, "-12 centów, za nisko"}, {1, "+1 cent, nastrojona"},    {-3, "-3 centy, nastrojona"},
-        {0, "+0 centów, nastrojona"},  {13, "+13 centów, za wysoko"}, {22, "+22 centy, za wysoko"},
-    };
-    for (const auto& [cents, words] : readings) {
-        _w->_on_pitch(freq_at_cents(110.0, cents), AudioBlock(2048, 0.0f));
-        QCOMPARE(said(meter, Description), words);
-    }
-    QCOMPARE(said(label("note_lbl"), Name), QStringLiteral("Nuta"));
+    // The first result is told at once.
+    play(freq_at_cents(110.0, -12));
+    QCOMPARE(said(meter, Name), QStringLiteral("A, oktawa 2, minus 12 centów, za nisko"));
+    QCOMPARE(value->currentValue().toInt(), -12);
     QCOMPARE(said(label("note_lbl"), Description), QStringLiteral("A"));
     QCOMPARE(said(label("freq_lbl"), Name), QStringLiteral("Częstotliwość"));
     QCOMPARE(said(label("freq_lbl"), Description), label("freq_lbl")->text());
     QCOMPARE(said(label("octave_lbl"), Name), QStringLiteral("Oktawa"));
     QCOMPARE(said(label("octave_lbl"), Description), QStringLiteral("Oktawa 2"));
     QCOMPARE(said(label("cents_lbl"), Name), QStringLiteral("Odchylenie"));
-    QCOMPARE(said(label("cents_lbl"), Description), QStringLiteral("+22 ¢"));
+    QCOMPARE(said(label("cents_lbl"), Description), QStringLiteral("-12 ¢"));
     QCOMPARE(said(label("badge"), Name), QStringLiteral("Ocena stroju"));
-    QCOMPARE(said(label("badge"), Description), QStringLiteral("↓↓  ZA WYSOKO"));
+    QCOMPARE(said(label("badge"), Description), QStringLiteral("↑  ZA NISKO"));
     QVERIFY(QAccessible::queryAccessibleInterface(button(1))->state().checked);
     QVERIFY(!QAccessible::queryAccessibleInterface(button(0))->state().checked);
 
-    _w->_reset_display();
-    QCOMPARE(said(meter, Description), QStringLiteral("Czeka na dźwięk"));
-    QCOMPARE(said(label("badge"), Description), QStringLiteral("CZEKA"));
+    // The value follows every result; the scale's ends hold a far one.
+    play(freq_at_cents(110.0, -9));
+    QCOMPARE(value->currentValue().toInt(), -9);
+    play(freq_at_cents(110.0, 30));
+    QCOMPARE(value->currentValue().toInt(), 30);
+    QTest::mouseClick(button(0), Qt::LeftButton);
+    play(110.0); // +500 cents from a locked E2
+    QCOMPARE(value->currentValue().toInt(), 50);
+    QTest::mouseClick(button(0), Qt::LeftButton);
 }
 
-// Tab shows where the keyboard focus is on the device list and START; a click
-// shows no ring, and the string buttons keep theirs unpainted.
+void TestTunerWindow::reading_in_words_data() {
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<int>("octave");
+    QTest::addColumn<int>("cents");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("-12") << "A" << 2 << -12 << "A, oktawa 2, minus 12 centów, za nisko";
+    QTest::newRow("+1") << "E" << 4 << 1 << "E, oktawa 4, plus 1 cent, nastrojona";
+    QTest::newRow("-3") << "D" << 3 << -3 << "D, oktawa 3, minus 3 centy, nastrojona";
+    QTest::newRow("0") << "B" << 3 << 0 << "B, oktawa 3, 0 centów, nastrojona";
+    QTest::newRow("+13") << "G" << 3 << 13 << "G, oktawa 3, plus 13 centów, za wysoko";
+    QTest::newRow("+22") << "E" << 2 << 22 << "E, oktawa 2, plus 22 centy, dużo za wysoko";
+    QTest::newRow("-165") << "G" << 2 << -165 << "G, oktawa 2, minus 165 centów, dużo za nisko";
+    QTest::newRow("sharp") << "G#" << 2 << -24 << "Gis, oktawa 2, minus 24 centy, dużo za nisko";
+    QTest::newRow("1000 Hz") << "B" << 5 << 1921 << "B, oktawa 5, plus 1921 centów, dużo za wysoko";
+}
+
+void TestTunerWindow::reading_in_words() {
+    QFETCH(QString, note);
+    QFETCH(int, octave);
+    QFETCH(int, cents);
+    QFETCH(QString, words);
+    QCOMPARE(text::spoken_reading(note, octave, cents), words);
+}
+
+namespace {
+
+// The accessibility events the application sends, with when each came.
+struct Heard {
+    QAccessible::Event type;
+    QObject* object;
+    QString name;
+    qint64 at_ms;
+};
+QList<Heard>* heard = nullptr;
+QElapsedTimer* heard_clock = nullptr;
+
+void hear(QAccessibleEvent* event) {
+    QAccessibleInterface* face = event->accessibleInterface();
+    heard->append({event->type(), event->object(), face ? face->text(QAccessible::Name) : QString(),
+                   heard_clock->elapsed()});
+}
+
+struct Listening {
+    QList<Heard> events;
+    QElapsedTimer clock;
+    QAccessible::UpdateHandler before = nullptr;
+
+    Listening() {
+        clock.start();
+        heard = &events;
+        heard_clock = &clock;
+        before = QAccessible::installUpdateHandler(hear);
+        QAccessible::setActive(true);
+    }
+    ~Listening() {
+        QAccessible::installUpdateHandler(before);
+        heard = nullptr;
+    }
+    QList<Heard> of(QObject* object, QAccessible::Event type) const {
+        QList<Heard> found;
+        for (const Heard& h : events) {
+            if (h.object == object && h.type == type) {
+                found.append(h);
+            }
+        }
+        return found;
+    }
+};
+
+} // namespace
+
+// A change of note or verdict is told at once, the next one no sooner than a
+// second later, and the same reading never again; blocks that change neither
+// tell nothing at all.
+void TestTunerWindow::reading_is_told_on_change_at_most_once_a_second() {
+    auto* meter = _w->findChild<MeterWidget*>("meter");
+    const Listening ears;
+    if (!QAccessible::isActive()) {
+        QSKIP("this platform sends no accessibility events; run with_xvfb.sh");
+    }
+    play(freq_at_cents(110.0, -12));
+    QCOMPARE(ears.of(meter, QAccessible::NameChanged).size(), 1);
+
+    // Block after block of the same note and verdict: nothing is said.
+    const qsizetype before = ears.events.size();
+    for (int i = 0; i < 40; ++i) {
+        play(freq_at_cents(110.0, -8 - i % 5));
+    }
+    QVERIFY2(ears.events.size() == before,
+             qPrintable(QStringLiteral("%1 events").arg(ears.events.size() - before)));
+
+    // A verdict that flickers between blocks is told once, its last state,
+    // once the second since the last telling is over.
+    for (int i = 0; i < 40; ++i) {
+        play(freq_at_cents(110.0, i % 2 ? -12 : 2));
+    }
+    QCOMPARE(ears.of(meter, QAccessible::NameChanged).size(), 1);
+    play(freq_at_cents(110.0, 3));
+    QTRY_COMPARE_WITH_TIMEOUT(ears.of(meter, QAccessible::NameChanged).size(), 2, 10000);
+    const QList<Heard> told = ears.of(meter, QAccessible::NameChanged);
+    QCOMPARE(told[1].name, QStringLiteral("A, oktawa 2, plus 3 centy, nastrojona"));
+    QVERIFY2(told[1].at_ms - told[0].at_ms >= TunerWindow::SPEAK_INTERVAL_MS,
+             qPrintable(QStringLiteral("%1 ms apart").arg(told[1].at_ms - told[0].at_ms)));
+
+    // A change undone within the second is never told; silence is.
+    play(freq_at_cents(110.0, 40));
+    play(freq_at_cents(110.0, 4));
+    _w->show_silence(AudioBlock(16, 0.0f));
+    QTRY_COMPARE_WITH_TIMEOUT(ears.of(meter, QAccessible::NameChanged).size(), 3, 10000);
+    QCOMPARE(ears.of(meter, QAccessible::NameChanged)[2].name,
+             QStringLiteral("Miernik stroju, czeka na dźwięk"));
+    play(freq_at_cents(110.0, 3));
+    _w->show_silence(AudioBlock(16, 0.0f));
+    QTest::qWait(TunerWindow::SPEAK_INTERVAL_MS * 3 / 2);
+    QCOMPARE(ears.of(meter, QAccessible::NameChanged).size(), 3);
+}
+
+// Focus on the meter reads what it shows now, though only the cents moved.
+void TestTunerWindow::focus_on_the_meter_reads_it_now() {
+    _w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_w.get()));
+    auto* meter = _w->findChild<MeterWidget*>("meter");
+    play(freq_at_cents(110.0, -12));
+    play(freq_at_cents(110.0, -8));
+    QCOMPARE(meter->accessibleName(), QStringLiteral("A, oktawa 2, minus 12 centów, za nisko"));
+    button(5)->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(_w.get(), Qt::Key_Tab);
+    QVERIFY(meter->hasFocus());
+    QCOMPARE(meter->accessibleName(), QStringLiteral("A, oktawa 2, minus 8 centów, za nisko"));
+    QCOMPARE(label("cents_lbl")->accessibleDescription(), QStringLiteral("-8 ¢"));
+}
+
+// Tab goes device list, the six strings, the meter, START, and each shows a
+// ring while it has keyboard focus; a click shows none.
 void TestTunerWindow::keyboard_focus_shows_a_ring() {
     _w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(_w.get()));
     auto* start = _w->findChild<QPushButton*>("start_btn");
     auto* combo = _w->findChild<QComboBox*>("device_combo");
+    auto* meter = _w->findChild<MeterWidget*>("meter");
+    QTest::mouseMove(_w.get(), QPoint(1, 1));
     const auto look = [](QWidget* widget) {
         QCoreApplication::processEvents();
         return widget->grab().toImage();
     };
-    button(0)->setFocus(Qt::MouseFocusReason);
-    const QImage start_plain = look(start);
-    const QImage combo_plain = look(combo);
-    const QImage button_plain = look(button(1));
+    QList<QWidget*> stops{combo};
+    for (int i = 0; i < 6; ++i) {
+        stops.append(button(i));
+    }
+    stops << meter << start;
+    QList<QImage> plain;
+    for (QWidget* stop : stops) {
+        plain.append(look(stop));
+    }
+    combo->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(look(combo), plain[0]);
+    for (qsizetype i = 1; i <= stops.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = stops[i % stops.size()];
+        QVERIFY2(now->hasFocus(), qPrintable(QApplication::focusWidget()->objectName()));
+        QVERIFY2(look(now) != plain[i % stops.size()], qPrintable(now->objectName()));
+        QWidget* left = stops[i - 1];
+        QVERIFY2(look(left) == plain[i - 1], qPrintable(left->objectName()));
+    }
+    // Back to the device list; a click on a string takes the ring away.
+    QTest::mouseClick(button(2), Qt::LeftButton);
+    QVERIFY(button(2)->hasFocus());
+    QCOMPARE(look(combo), plain[0]);
+    QTest::mouseClick(button(2), Qt::LeftButton); // release the lock again
+    QTest::mouseMove(_w.get(), QPoint(1, 1));
+    QTRY_VERIFY(!button(2)->underMouse());
+    QCOMPARE(look(button(2)), plain[3]);
+}
 
-    start->setFocus(Qt::TabFocusReason);
-    QVERIFY(start->hasFocus());
-    QVERIFY(look(start) != start_plain);
-    combo->setFocus(Qt::BacktabFocusReason);
-    QVERIFY(look(combo) != combo_plain);
-    QCOMPARE(look(start), start_plain);
+void TestTunerWindow::ctrl_q_closes_the_window() {
+    _w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_w.get()));
+    QTest::keyClick(_w.get(), Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!_w->isVisible());
+}
 
-    start->setFocus(Qt::MouseFocusReason);
-    QCOMPARE(look(start), start_plain);
-    QCOMPARE(look(combo), combo_plain);
-
-    button(1)->setFocus(Qt::TabFocusReason);
-    QVERIFY(button(1)->hasFocus());
-    QCOMPARE(look(button(1)), button_plain);
+// At the scale a test runs at (see CMakeLists.txt), every note the read-out
+// can show keeps its ink clear of its box's border, in every verdict colour.
+void TestTunerWindow::note_ink_stays_in_its_box() {
+    QLabel* note = label("note_lbl");
+    struct Case {
+        double freq;
+        QString name;
+    };
+    QList<Case> cases;
+    const QStringList names{"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    for (int i = 0; i < 12; ++i) {
+        cases.append({130.81 * std::pow(2.0, i / 12.0), names[i]}); // octave 3, mostly red
+    }
+    for (const TuningRecord& row : STANDARD_TUNING) {
+        for (const int cents : {0, 10, -30}) { // green, yellow, red
+            cases.append(
+                {freq_at_cents(row.freq, cents), QString::fromUtf8(row.label.substr(0, 1))});
+        }
+    }
+    QStringList faults;
+    for (const Case& c : cases) {
+        play(c.freq);
+        QCOMPARE(note->text(), c.name);
+        QCoreApplication::processEvents();
+        const QImage shown = note->grab().toImage();
+        const qreal ratio = shown.devicePixelRatio();
+        // Inside the box's rounded border, with one clear device pixel.
+        const qreal clear = note->frameWidth() * ratio + 1.0;
+        QPainterPath inside;
+        inside.addRoundedRect(QRectF(shown.rect()).adjusted(clear, clear, -clear, -clear),
+                              style::CARD_RADIUS * ratio - clear,
+                              style::CARD_RADIUS * ratio - clear);
+        QRect ink;
+        int out = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor px = shown.pixelColor(x, y);
+                const int off = std::max({std::abs(px.red() - C_SURFACE.red()),
+                                          std::abs(px.green() - C_SURFACE.green()),
+                                          std::abs(px.blue() - C_SURFACE.blue())});
+                if (off > 40) {
+                    ink |= QRect(x, y, 1, 1);
+                    out += !inside.contains(QPointF(x + 0.5, y + 0.5));
+                }
+            }
+        }
+        if (ink.isEmpty() || out > 0) {
+            faults << QStringLiteral("%1 at %2 Hz: %3 ink pixels out, ink %4,%5 to %6,%7 in %8x%9")
+                          .arg(c.name)
+                          .arg(c.freq, 0, 'f', 1)
+                          .arg(out)
+                          .arg(ink.left())
+                          .arg(ink.top())
+                          .arg(ink.right())
+                          .arg(ink.bottom())
+                          .arg(shown.width())
+                          .arg(shown.height());
+        }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 void TestTunerWindow::device_entries_table_data() {

@@ -15,8 +15,12 @@
 #include <QList>
 #include <QTemporaryFile>
 #include <QTextStream>
+#include <QTimer>
+#include <QTimerEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <numbers>
 
@@ -34,7 +38,7 @@ public:
     bool save(QWidget& widget, const QSize& size, const QString& name) {
         widget.resize(size);
         QImage image = scaled_image(widget, size);
-        image.fill(C_SURFACE);
+        image.fill(CARD_BACKGROUND);
         widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         return save_image(image, name);
     }
@@ -60,9 +64,13 @@ private:
     QDir _dir;
 };
 
+// Steps the meter's own timer, as the event loop would tick it, until the
+// needle comes to rest.
 void settle(MeterWidget& meter) {
+    QTimer* timer = meter.findChild<QTimer*>();
     for (int i = 0; i < 400; ++i) {
-        meter._animate();
+        QTimerEvent tick(timer->timerId());
+        QCoreApplication::sendEvent(timer, &tick);
     }
 }
 
@@ -156,24 +164,21 @@ bool string_button_group(Snapshots& out) {
     return ok;
 }
 
-// Lets the tool step the splash's timeline by hand instead of waiting for it.
-class SteppedSplash : public SplashScreen {
-public:
-    using SplashScreen::_fade_in_step;
-    using SplashScreen::_progress_step;
-    using SplashScreen::_string_step;
-};
-
 bool splash_group(Snapshots& out) {
-    // Fully faded in, the bar past half way, the third row at full swing.
-    SteppedSplash splash;
-    for (int i = 0; i < 56; ++i) {
-        splash._fade_in_step();
-        splash._progress_step();
-    }
-    for (int i = 0; i < 2; ++i) {
-        splash._string_step();
-    }
+    // Fully faded in, the bar past half way, the third row at full swing: the
+    // splash's own timers (its children: fade-in, bar, string) fired by hand
+    // instead of waiting for them.
+    SplashScreen splash;
+    const QList<QTimer*> timers =
+        splash.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    const auto fire = [&timers](int timer, int times) {
+        for (int i = 0; i < times; ++i) {
+            QMetaObject::invokeMethod(timers.at(timer), "timeout");
+        }
+    };
+    fire(0, 56);
+    fire(1, 56);
+    fire(2, 2);
     QImage image = Snapshots::scaled_image(splash, splash.size());
     image.fill(Qt::transparent);
     splash.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -209,12 +214,13 @@ bool window_group(Snapshots& out) {
         }
     };
     shot(QStringLiteral("window_waiting"), [](TunerWindow&) {});
-    shot(QStringLiteral("window_in_tune"), [&](TunerWindow& w) { w._on_pitch(110.2, block); });
-    shot(QStringLiteral("window_too_low"), [&](TunerWindow& w) { w._on_pitch(109.4, block); });
-    shot(QStringLiteral("window_too_high"), [&](TunerWindow& w) { w._on_pitch(85.0, block); });
+    const auto play = [&](TunerWindow& w, double freq) { w.show_pitch(freq, block); };
+    shot(QStringLiteral("window_in_tune"), [&](TunerWindow& w) { play(w, 110.2); });
+    shot(QStringLiteral("window_too_low"), [&](TunerWindow& w) { play(w, 109.4); });
+    shot(QStringLiteral("window_too_high"), [&](TunerWindow& w) { play(w, 85.0); });
     shot(QStringLiteral("window_locked"), [&](TunerWindow& w) {
-        w._on_string_click(0);
-        w._on_pitch(110.0, block);
+        w.findChild<StringButton*>(QStringLiteral("string_btn_0"))->click();
+        play(w, 110.0);
     });
     return ok;
 }
@@ -226,23 +232,90 @@ const QList<std::function<bool(Snapshots&)>> GROUPS{
 
 } // namespace
 
+// The largest difference of any colour channel between two pixels.
+int channel_difference(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+}
+
+// Compares each PNG in `reference` with the one of the same name just written
+// to `dir`; writes where they differ to dir/differences/NAME.png, each
+// channel's difference times 16 so that the allowed 16/255 shows white, and
+// prints the largest difference of each. Fails when one is over `allowed`, or
+// an image is missing or of another size.
+bool compare(const QDir& dir, const QDir& reference, int allowed) {
+    const QStringList names = reference.entryList({QStringLiteral("*.png")}, QDir::Files);
+    if (names.isEmpty()) {
+        QTextStream(stderr) << "no reference images in " << reference.path() << '\n';
+        return false;
+    }
+    if (!dir.mkpath(QStringLiteral("differences"))) {
+        return false;
+    }
+    bool ok = true;
+    QTextStream out(stdout);
+    for (const QString& name : names) {
+        const QImage want = QImage(reference.filePath(name)).convertToFormat(QImage::Format_ARGB32);
+        const QImage got = QImage(dir.filePath(name)).convertToFormat(QImage::Format_ARGB32);
+        if (got.isNull() || got.size() != want.size()) {
+            QTextStream(stderr) << name << ": missing, or not the reference's size\n";
+            ok = false;
+            continue;
+        }
+        QImage shown(want.size(), QImage::Format_RGB32);
+        int worst = 0;
+        qsizetype differ = 0;
+        for (int y = 0; y < want.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(want.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(got.constScanLine(y));
+            auto* d = reinterpret_cast<QRgb*>(shown.scanLine(y));
+            for (int x = 0; x < want.width(); ++x) {
+                const int diff = channel_difference(a[x], b[x]);
+                worst = std::max(worst, diff);
+                differ += diff > 0 ? 1 : 0;
+                auto amplified = [](int u, int v) { return std::min(255, 16 * std::abs(u - v)); };
+                d[x] =
+                    qRgb(amplified(qRed(a[x]), qRed(b[x])), amplified(qGreen(a[x]), qGreen(b[x])),
+                         amplified(qBlue(a[x]), qBlue(b[x])));
+            }
+        }
+        shown.save(dir.filePath(QStringLiteral("differences/") + name));
+        out << name << ": " << differ << " pixels differ, by at most " << worst << "/255\n";
+        if (worst > allowed) {
+            QTextStream(stderr) << name << ": a pixel differs by " << worst << "/255, more than "
+                                << allowed << '\n';
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 int main(int argc, char** argv) {
     const QString usage = QStringLiteral(
-        "usage: tonkelo-snapshots [--scale FACTOR] DIR\n"
+        "usage: tonkelo-snapshots [--scale FACTOR] [--against REFERENCE] DIR\n"
         "Renders the widgets, the main window and the splash screen into PNG files in DIR,\n"
         "which is created if need be, on a screen of FACTOR device pixels per pixel\n"
-        "(1 by default; 1.5 and 2 show what a scaled desktop shows).\n");
+        "(1 by default; 1.5 and 2 show what a scaled desktop shows).\n"
+        "With --against, compares them with the PNGs in REFERENCE, writes where they\n"
+        "differ to DIR/differences, and fails when a pixel differs by more than 16/255.\n");
     QStringList args;
     for (int i = 1; i < argc; ++i) {
         args.append(QString::fromLocal8Bit(argv[i]));
     }
     double scale = 1.0;
-    if (args.size() == 3 && args[0] == QLatin1String("--scale")) {
-        bool number = false;
-        scale = args[1].toDouble(&number);
-        if (!number || scale < 1.0 || scale > 4.0) {
-            QTextStream(stderr) << usage;
-            return 2;
+    QString reference;
+    while (args.size() >= 3) {
+        if (args[0] == QLatin1String("--scale")) {
+            bool number = false;
+            scale = args[1].toDouble(&number);
+            if (!number || scale < 1.0 || scale > 4.0) {
+                QTextStream(stderr) << usage;
+                return 2;
+            }
+        } else if (args[0] == QLatin1String("--against")) {
+            reference = args[1];
+        } else {
+            break;
         }
         args = args.mid(2);
     }
@@ -280,6 +353,9 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const auto& group : GROUPS) {
         ok &= group(out);
+    }
+    if (ok && !reference.isEmpty()) {
+        ok = compare(QDir(path), QDir(reference), 16);
     }
     return ok ? 0 : 1;
 }

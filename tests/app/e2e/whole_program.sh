@@ -4,10 +4,12 @@
 # into the capture input, and the window must show a green "A" with the in-tune
 # badge. Closing the window must end the program with status 0.
 #
-#   whole_program.sh [--stalled-close] TONKELO IN_TUNE_NOTE CLOSE_WINDOW READ_OUT
+#   whole_program.sh [--stalled-close|--nohup] TONKELO IN_TUNE_NOTE CLOSE_WINDOW READ_OUT
 #
 # With --stalled-close the audio server is stopped (SIGSTOP) once capture runs,
-# and closing the window must still end the program with status 0 within 2 s.
+# and closing the window must still end the program with status 0 within 1 s.
+# With --nohup the program starts under nohup: a SIGHUP once the window is up
+# must leave it running, and a SIGTERM then end it with status 0.
 #
 # Run it inside with-pulse.sh, which provides the "guitar" sink whose monitor
 # is the default input. With TONKELO_E2E_SHOT=FILE set, the in-tune screenshot
@@ -15,13 +17,16 @@
 # folder is named on the last line.
 set -u
 
-stalled_close=0
+stalled_close=0 under_nohup=0
 if [[ ${1:-} == --stalled-close ]]; then
     stalled_close=1
     shift
+elif [[ ${1:-} == --nohup ]]; then
+    under_nohup=1
+    shift
 fi
 if [[ $# -ne 4 ]]; then
-    echo "usage: $0 [--stalled-close] TONKELO IN_TUNE_NOTE CLOSE_WINDOW READ_OUT" >&2
+    echo "usage: $0 [--stalled-close|--nohup] TONKELO IN_TUNE_NOTE CLOSE_WINDOW READ_OUT" >&2
     exit 2
 fi
 tonkelo=$1 in_tune_note=$2 close_window=$3 read_out=$4
@@ -63,7 +68,11 @@ start_xvfb "$work" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 echo "display $DISPLAY"
 
 step "starting tonkelo"
-"$tonkelo" >"$work/tonkelo.log" 2>&1 &
+if ((under_nohup)); then
+    nohup "$tonkelo" >"$work/tonkelo.log" 2>&1 &
+else
+    "$tonkelo" >"$work/tonkelo.log" 2>&1 &
+fi
 app_pid=$!
 
 step "waiting for the splash screen (500x340, centred)"
@@ -117,6 +126,19 @@ wait_for 15 opaque || fail "the main window did not fade in to full opacity: \
 $(xprop -id "$main" _NET_WM_WINDOW_OPACITY)"
 import -window "$main" "$work/idle.png" || fail "could not take a screenshot of the main window"
 
+if ((under_nohup)); then
+    step "hanging up, then asking it to end"
+    kill -HUP "$app_pid" || fail "could not send SIGHUP"
+    sleep 1
+    app_alive
+    [[ -n $(main_window) ]] || fail "the main window went on SIGHUP under nohup"
+    kill -TERM "$app_pid" || fail "could not send SIGTERM"
+    expect_clean_exit "SIGTERM"
+    passed=1
+    echo "whole_program: passed"
+    exit 0
+fi
+
 step "clicking START"
 click_start "$main" || fail "xdotool could not click"
 started() {
@@ -139,7 +161,7 @@ if ((stalled_close)); then
     echo "tonkelo ended ${took_ms} ms after the close"
     # A sanitizer build scans the whole heap for leaks on its way out, which
     # on a busy machine is slow work of the sanitizer's, not of the program's.
-    limit_ms=2000
+    limit_ms=1000
     [[ -n ${ASAN_OPTIONS:-} ]] && limit_ms=4000
     ((took_ms < limit_ms)) || fail "tonkelo took ${took_ms} ms to end on a stalled server"
     kill -CONT "$TONKELO_PULSE_PID"

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
 
 namespace tonkelo::test {
 
@@ -109,28 +110,52 @@ NoteReadings read_guitar_note(int program, int midi_note, const GuitarOptions& o
     RenderOptions render;
     render.reverb = options.effects;
     render.chorus = options.effects;
-    const std::vector<float> samples = render_midi(note, render);
+    const std::vector<float> clean = render_midi(note, render);
+    std::vector<float> samples = clean;
+    if (options.noise_rms > 0.0) {
+        std::mt19937 rng(static_cast<unsigned>(program * 128 + midi_note));
+        const std::vector<float> hiss =
+            noise(NoiseKind::white, samples.size(), options.noise_rms, rng);
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            samples[i] += hiss[i];
+        }
+    }
     // The sustain ends where the block level falls under a tenth of its peak or
-    // under twice the detector's gate, whichever comes first.
-    const SampleRange sustain = sustain_range(samples, 0.1, 2 * MIN_RMS);
+    // under twice the detector's gate, whichever comes first; with noise, at
+    // the gate.
+    const SampleRange sustain = options.noise_rms > 0.0 ? sustain_range(samples, 0.0, MIN_RMS)
+                                                        : sustain_range(samples, 0.1, 2 * MIN_RMS);
 
     NoteReadings out;
     out.program = program;
     out.midi_note = midi_note;
     const std::span<const float> all(samples);
-    out.reference_hz = sustain_pitch(all.subspan(sustain.begin, sustain.size()), SAMPLE_RATE,
-                                     midi_note_hz(midi_note));
+    const std::span<const float> all_clean(clean);
+    const double nominal = midi_note_hz(midi_note);
+    out.reference_hz =
+        sustain_pitch(all_clean.subspan(sustain.begin, sustain.size()), SAMPLE_RATE, nominal);
     constexpr std::size_t BLOCK = BUFFER_FRAMES;
-    constexpr std::size_t LOCAL = 16384;
-    for (std::size_t b = sustain.begin; b + BLOCK <= sustain.end; b += BLOCK) {
+    constexpr std::size_t WIDE = 16384;
+    PitchDetector detector(SAMPLE_RATE, BLOCK);
+    for (std::size_t b = 0; b + BLOCK <= sustain.end; b += BLOCK) {
         const auto block = all.subspan(b, BLOCK);
-        out.detector.push_back(autocorrelate(block, SAMPLE_RATE));
+        const double reading = detector.detect(block);
+        if (b < sustain.begin) {
+            continue;
+        }
+        out.detector.push_back(reading);
         out.raw_peak.push_back(autocorrelate_raw_peak(block, SAMPLE_RATE));
         const std::size_t centre = b + BLOCK / 2;
-        const std::size_t from = centre > LOCAL / 2 ? centre - LOCAL / 2 : 0;
-        const std::size_t to = std::min(from + LOCAL, all.size());
-        out.local_hz.push_back(
-            sustain_pitch(all.subspan(from, to - from), SAMPLE_RATE, midi_note_hz(midi_note)));
+        const std::size_t from = centre > WIDE / 2 ? centre - WIDE / 2 : 0;
+        const std::size_t to = std::min(from + WIDE, all.size());
+        out.wide_hz.push_back(
+            sustain_pitch(all_clean.subspan(from, to - from), SAMPLE_RATE, nominal));
+        out.local_hz.push_back(local_pitch(all_clean, centre, SAMPLE_RATE, nominal));
+        double sum = 0.0;
+        for (float v : block) {
+            sum += double(v) * v;
+        }
+        out.level_dbfs.push_back(10.0 * std::log10(std::max(sum / double(BLOCK), 1e-20)));
     }
     return out;
 }
@@ -181,11 +206,34 @@ std::pair<std::vector<double>, std::vector<double>> PooledErrors::add(const Note
     drop_gross_in_either(sm, su);
     sustain_detector.insert(sustain_detector.end(), sm.begin(), sm.end());
     sustain_raw_peak.insert(sustain_raw_peak.end(), su.begin(), su.end());
-    auto lm = cents_errors(r.detector, r.local_hz);
-    auto lu = cents_errors(r.raw_peak, r.local_hz);
+    auto lm = cents_errors(r.detector, r.wide_hz);
+    auto lu = cents_errors(r.raw_peak, r.wide_hz);
     drop_gross_in_either(lm, lu);
     local_detector.insert(local_detector.end(), lm.begin(), lm.end());
     local_raw_peak.insert(local_raw_peak.end(), lu.begin(), lu.end());
+    const auto at = cents_errors(r.detector, r.local_hz);
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        // Blocks whose own reference could not be had are left out.
+        if (r.local_hz[i] <= 0.0) {
+            continue;
+        }
+        at_block.push_back(at[i]);
+        if (r.level_dbfs[i] < QUIET_DBFS) {
+            at_quiet_block.push_back(at[i]);
+        }
+    }
+    for (std::size_t i = 0; i < r.detector.size(); ++i) {
+        const double v = r.detector[i];
+        if (!is_pitch_in_range(v) || r.reference_hz <= 0.0) {
+            continue;
+        }
+        const double ratio = v / r.reference_hz;
+        const double h = std::round(ratio);
+        harmonic_blocks += h >= 2.0 && h <= 8.0 && std::abs(cents_between(ratio, h)) < 50.0;
+        if (i > 0 && is_pitch_in_range(r.detector[i - 1])) {
+            steps.push_back(cents_between(v, r.detector[i - 1]));
+        }
+    }
     return {std::move(sm), std::move(su)};
 }
 

@@ -24,17 +24,26 @@ double autocorrelate_raw_peak(std::span<const float> buf, int sr);
 struct NoteReadings {
     int program = 0;
     int midi_note = 0;
-    double reference_hz = -1.0;   // over the whole sustain; -1.0 when not measurable
-    std::vector<double> detector; // autocorrelate, one value per block
+    double reference_hz = -1.0; // over the whole sustain; -1.0 when not measurable
+    // One detector reading the note's blocks in turn from its start, one value
+    // per block of the sustain.
+    std::vector<double> detector;
     std::vector<double> raw_peak; // autocorrelate_raw_peak, same blocks
     // Pitch of the 16384 samples around each block, which follows the glide of
-    // a plucked string.
+    // a plucked string slowly.
+    std::vector<double> wide_hz;
+    // The note's pitch at each block (local_pitch of the clean note), which
+    // follows it closely.
     std::vector<double> local_hz;
+    std::vector<double> level_dbfs; // RMS of each block as read, noise included
 };
 
 struct GuitarOptions {
     double seconds = 3.0;
     bool effects = false; // fluidsynth's reverb and chorus
+    // White noise added to the note (RMS, full scale); with it the sustain
+    // runs on until the block level falls to the detector's gate.
+    double noise_rms = 0.0;
 };
 
 // Renders one note and reads every capture block of its sustain.
@@ -65,7 +74,14 @@ void drop_gross_in_either(std::vector<double>& a, std::vector<double>& b);
 // that neither form read grossly wrong.
 struct PooledErrors {
     std::vector<double> sustain_detector, sustain_raw_peak; // against each note's sustain pitch
-    std::vector<double> local_detector, local_raw_peak;     // against the pitch around each block
+    std::vector<double> local_detector, local_raw_peak;     // against the 16384 around each block
+    // The detector against the note's pitch at each block, on every block and
+    // on those below QUIET_DBFS; gross ones (NaN) are its own only.
+    std::vector<double> at_block, at_quiet_block;
+    // Change of the reading from one block to the next in cents, where both
+    // read a pitch.
+    std::vector<double> steps;
+    std::size_t harmonic_blocks = 0; // read near a harmonic (2 to 8) of the note
     // The detector's errors against the sustain pitch on every block, its own
     // gross ones included (octave slips and blocks without a pitch).
     std::vector<double> detector_alone;
@@ -74,6 +90,8 @@ struct PooledErrors {
     // (detector, raw peak), for a report per note.
     std::pair<std::vector<double>, std::vector<double>> add(const NoteReadings& r);
 };
+
+inline constexpr double QUIET_DBFS = -30.0;
 
 // Statistics of errors in cents; NaN entries count as gross.
 ErrorStats error_stats(std::span<const double> cents);

@@ -8,6 +8,7 @@
 #include "audio/capture_format.h"
 #include "guitar_render.h"
 #include "pitch/pitch_detector.h"
+#include "pitch/tuning.h"
 #include "reference_pitch.h"
 #include "render_error.h"
 #include "tones.h"
@@ -37,7 +38,9 @@ void usage(std::FILE* to) {
                "Reads sines at the open-string frequencies (50 random phases and amplitudes\n"
                "each) and GM guitars 24 to 30 on every open string, rendered by fluidsynth,\n"
                "with the detector and with the raw-peak reading, and prints their errors in\n"
-               "cents. A note's reference pitch is measured over its whole sustain.\n"
+               "cents. A note's reference pitch is measured over its whole sustain, and\n"
+               "its pitch at each block over the 8192 samples around it; the same notes\n"
+               "again with white noise at -50 dBFS, read until they fade to the gate.\n"
                "Then the onsets: every open string of every guitar, detuned three ways,\n"
                "with and without effects, started at 16 offsets inside the first block,\n"
                "each reading of the first 0.3 s against the note's pitch. Last, the share\n"
@@ -180,6 +183,59 @@ int onsets(int jobs, bool quiet) {
     return 0;
 }
 
+// White noise of the noisy set: -50 dBFS.
+constexpr double NOISE_RMS = 0.0031623;
+
+// Steady tones of the open strings under white noise at -50 dBFS, read as a
+// stream: their error and the change from block to block, where the pitch
+// does not move at all.
+void steady_tones() {
+    std::printf("\nSteady tones (five harmonics falling as 1/h) of the open strings, 40 blocks "
+                "each,\nwith white noise at -50 dBFS; |cents| from the tone, p90, and the "
+                "block-to-block change:\n");
+    const double amps[] = {1.0, 0.5, 0.33, 0.25, 0.2};
+    std::mt19937 rng(31);
+    constexpr std::size_t BLOCKS = 40;
+    for (double level_db : {-20.0, -30.0, -35.0}) {
+        std::vector<double> errors, steps;
+        std::size_t read = 0, blocks = 0;
+        for (const auto& row : STANDARD_TUNING) {
+            std::vector<float> x =
+                harmonic_tone(row.freq, amps, BLOCKS * BUFFER_FRAMES, SAMPLE_RATE, 0.7);
+            double sum = 0.0;
+            for (float v : x) {
+                sum += double(v) * v;
+            }
+            const double gain = std::pow(10.0, level_db / 20.0) / std::sqrt(sum / double(x.size()));
+            const std::vector<float> hiss = noise(NoiseKind::white, x.size(), NOISE_RMS, rng);
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                x[i] = static_cast<float>(x[i] * gain + hiss[i]);
+            }
+            PitchDetector detector(SAMPLE_RATE, BUFFER_FRAMES);
+            double last = -1.0;
+            for (std::size_t b = 0; b < BLOCKS; ++b) {
+                const double r = detector.detect(
+                    std::span<const float>(x).subspan(b * BUFFER_FRAMES, BUFFER_FRAMES));
+                ++blocks;
+                if (!is_pitch_in_range(r)) {
+                    last = -1.0;
+                    continue;
+                }
+                ++read;
+                errors.push_back(std::abs(cents_between(r, row.freq)));
+                if (last > 0.0) {
+                    steps.push_back(std::abs(cents_between(r, last)));
+                }
+                last = r;
+            }
+        }
+        std::printf("  %3.0f dBFS: read %zu of %zu blocks, error median %.3f p90 %.3f; change "
+                    "median %.3f p90 %.3f\n",
+                    level_db, read, blocks, percentile(errors, 0.5), percentile(errors, 0.9),
+                    percentile(steps, 0.5), percentile(steps, 0.9));
+    }
+}
+
 void noises() {
     std::printf("\nNoise, 200 blocks of each kind and level, share called a note (50 to 1500 "
                 "Hz):\n");
@@ -201,6 +257,75 @@ void noises() {
         }
         std::printf("\n");
     }
+}
+
+// Every open string of every guitar, read in `jobs` threads; false when one
+// could not be rendered.
+bool guitars(const GuitarOptions& options, int jobs, bool quiet, PooledErrors& pooled) {
+    struct Job {
+        int program, note;
+    };
+    std::vector<Job> work;
+    for (int program = GM_GUITAR_FIRST; program <= GM_GUITAR_LAST; ++program) {
+        for (int note : OPEN_STRING_NOTES) {
+            work.push_back({program, note});
+        }
+    }
+    std::vector<NoteReadings> readings(work.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < jobs; ++t) {
+        threads.emplace_back([&] {
+            for (std::size_t i = next++; i < work.size() && !failed; i = next++) {
+                try {
+                    readings[i] = read_guitar_note(work[i].program, work[i].note, options);
+                } catch (const RenderError& e) {
+                    std::fprintf(stderr, "tonkelo-accuracy: %s\n", e.what());
+                    failed = true;
+                }
+            }
+        });
+    }
+    for (auto& th : threads) {
+        th.join();
+    }
+    if (failed) {
+        return false;
+    }
+    // Pooled in the same order whatever the threads did.
+    for (const NoteReadings& r : readings) {
+        const std::size_t harmonics_before = pooled.harmonic_blocks;
+        const auto [em, eu] = pooled.add(r);
+        if (!quiet) {
+            const ErrorStats sm = error_stats(em), su = error_stats(eu);
+            const ErrorStats alone = error_stats(cents_errors(r.detector, r.reference_hz));
+            const ErrorStats at = error_stats(cents_errors(r.detector, r.local_hz));
+            std::printf("  program %d note %d: reference %9.4f Hz (%+6.2f c from nominal), "
+                        "%2zu blocks, %zu gross (detector alone %zu); median %.3f / %.3f, "
+                        "p90 %.3f / %.3f; at each block p90 %.3f; at a harmonic %zu\n",
+                        r.program, r.midi_note, r.reference_hz,
+                        cents_between(r.reference_hz, midi_note_hz(r.midi_note)), sm.blocks,
+                        sm.gross, alone.gross, sm.median, su.median, sm.p90, su.p90, at.p90,
+                        pooled.harmonic_blocks - harmonics_before);
+        }
+    }
+    return true;
+}
+
+void print_at_block(const PooledErrors& p) {
+    std::printf("Against the note's pitch at each block (a parabola in time through the pitch\n"
+                "of 4096-sample windows over the 8192 samples around it; gross = the detector's\n"
+                "own):\n");
+    print_stats("all", error_stats(p.at_block));
+    print_stats("< -30 dB", error_stats(p.at_quiet_block));
+    std::vector<double> steps;
+    for (double c : p.steps) {
+        steps.push_back(std::abs(c));
+    }
+    std::printf("  block-to-block change median %.3f c, p90 %.3f c (%zu pairs); blocks read at "
+                "a harmonic %zu\n",
+                percentile(steps, 0.5), percentile(steps, 0.9), steps.size(), p.harmonic_blocks);
 }
 
 } // namespace
@@ -243,27 +368,8 @@ int main(int argc, char** argv) {
     std::printf("\nGuitars, GM programs %d to %d, open strings, %.1f s notes, effects %s:\n",
                 GM_GUITAR_FIRST, GM_GUITAR_LAST, options.seconds, options.effects ? "on" : "off");
     PooledErrors pooled;
-    for (int program = GM_GUITAR_FIRST; program <= GM_GUITAR_LAST; ++program) {
-        for (int note : OPEN_STRING_NOTES) {
-            NoteReadings r;
-            try {
-                r = read_guitar_note(program, note, options);
-            } catch (const RenderError& e) {
-                std::fprintf(stderr, "tonkelo-accuracy: %s\n", e.what());
-                return 1;
-            }
-            const auto [em, eu] = pooled.add(r);
-            if (!quiet) {
-                const ErrorStats sm = error_stats(em), su = error_stats(eu);
-                const ErrorStats alone = error_stats(cents_errors(r.detector, r.reference_hz));
-                std::printf("  program %d note %d: reference %9.4f Hz (%+6.2f c from nominal), "
-                            "%2zu blocks, %zu gross (detector alone %zu); median %.3f / %.3f, "
-                            "p90 %.3f / %.3f\n",
-                            program, note, r.reference_hz,
-                            cents_between(r.reference_hz, midi_note_hz(note)), sm.blocks, sm.gross,
-                            alone.gross, sm.median, su.median, sm.p90, su.p90);
-            }
-        }
+    if (!guitars(options, jobs, quiet, pooled)) {
+        return 1;
     }
     std::printf("All blocks (|cents| against each note's sustain pitch; gross = no pitch or\n"
                 "more than 50 cents off in either form, left out of both):\n");
@@ -275,6 +381,21 @@ int main(int argc, char** argv) {
                 "takes out the glide of the plucked string:\n");
     print_stats("detector", error_stats(pooled.local_detector));
     print_stats("raw peak", error_stats(pooled.local_raw_peak));
+    print_at_block(pooled);
+
+    GuitarOptions noisy = options;
+    noisy.noise_rms = NOISE_RMS;
+    std::printf("\nThe same guitars with white noise at %.0f dBFS, each read until it fades to "
+                "the gate\n(%.0f dBFS):\n",
+                20.0 * std::log10(NOISE_RMS), 20.0 * std::log10(MIN_RMS));
+    PooledErrors noisy_pooled;
+    if (!guitars(noisy, jobs, quiet, noisy_pooled)) {
+        return 1;
+    }
+    std::printf("Against each note's sustain pitch, on every block:\n");
+    print_stats("detector", error_stats(noisy_pooled.detector_alone));
+    print_at_block(noisy_pooled);
+    steady_tones();
     if (onsets(jobs, quiet) != 0) {
         return 1;
     }
