@@ -34,7 +34,7 @@ for dir in "$@"; do
     builds+=("$(cd "$dir" && pwd)") || exit 2
 done
 if [[ -z ${TONKELO_PULSE_SINK:-} ]]; then
-    exec "$root/tests/support/with-pulse.sh" "$0" "${builds[@]}"
+    exec "$root/headless/with-pulse.sh" "$0" "${builds[@]}"
 fi
 
 span=${SECONDS_PER_STATE:-30}
@@ -82,8 +82,8 @@ die() {
     exit 1
 }
 
-# shellcheck source=../tests/support/xvfb.sh
-source "$root/tests/support/xvfb.sh"
+# shellcheck source=../headless/xvfb.sh
+source "$root/headless/xvfb.sh"
 
 cpu_ticks() { # user + system clock ticks of a process so far
     awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
