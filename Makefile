@@ -30,9 +30,10 @@ run: deps-build
 		else \
 			echo "tonkelo: to see only that it starts, without a screen: bash scripts/install-deps.sh test, then xvfb-run -a $(BUILD_DIR)/src/app/tonkelo"; \
 		fi; \
-		exit 1; \
+	else \
+		echo $(BUILD_DIR)/src/app/tonkelo; \
+		exec $(BUILD_DIR)/src/app/tonkelo; \
 	fi
-	$(BUILD_DIR)/src/app/tonkelo
 
 # The program and the developer tools, without tests.
 build: deps-build

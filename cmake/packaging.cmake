@@ -18,11 +18,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TONKELO_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 # The libraries come from the binary. Qt's platform plugins are loaded at run
-# time, so dpkg-shlibdeps cannot see them: the X11 one comes with libqt6gui6
-# (libqt6gui6t64 on Debian 13), which the binary needs anyway. Native Wayland
-# needs qt6-wayland; without it Qt runs on Xwayland.
+# time, so dpkg-shlibdeps cannot see them: the X11 one comes with libqt6gui6,
+# which the binary needs anyway. Native Wayland needs qt6-wayland; without it
+# Qt runs on Xwayland.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The note names and the splash's title are drawn with colour emoji.
+# The titles, the start button, the device list and the status line carry
+# emoji (🎸 🎚️ ❌ 🔒), which DejaVu and the other plain fonts lack.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji, qt6-wayland")
 # The summary comes first, from CPACK_PACKAGE_DESCRIPTION_SUMMARY.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tonkelo is a desktop tuner for the six strings of a guitar in standard E

@@ -107,7 +107,7 @@ if command -v apt-get >/dev/null; then
     fi
     # PipeWire's ALSA plugin, for the tests on PipeWire. Its package conflicts
     # with pulseaudio, which the other sound tests run on, so it is unpacked
-    # into a folder of its own, where tests/support/with-pipewire.sh finds it.
+    # into a folder of its own, where headless/with-pipewire.sh finds it.
     pw_alsa=/usr/local/lib/tonkelo-tests/pipewire-alsa
     if [[ $what == test ]] && ! dpkg-query -W -f='${Status}' pipewire-alsa 2>/dev/null |
         grep -q "install ok installed" && [[ ! -d $pw_alsa/usr ]]; then

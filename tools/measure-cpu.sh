@@ -7,7 +7,14 @@
 # (user + system time of the process over wall time), with the share of the
 # program's own X server.
 #
-#   tools/measure-cpu.sh [BUILD_DIR...]   (default: build-test; needs the test helpers)
+#   tools/measure-cpu.sh [BUILD_DIR...]
+#
+# It builds what it runs itself, in build-measure/ at the top of the tree
+# (Release, after scripts/install-deps.sh test; JOBS=N jobs at once): the
+# program, and the helpers that render the notes it plays, read the window's
+# read-out and close the window. Without BUILD_DIR it measures that build's
+# program; each BUILD_DIR given (any build folder with src/app/tonkelo in it,
+# such as build/) is measured instead.
 #
 # Several builds (say one before a change and one after) run side by side in
 # the same states, each on its own X server, so that they share one load and
@@ -28,13 +35,25 @@ set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
-(($# > 0)) || set -- "$root/build-test"
+own=$root/build-measure
+if [[ -z ${TONKELO_PULSE_SINK:-} ]]; then
+    bash "$root/scripts/install-deps.sh" test || exit 2
+    mkdir -p "$own"
+    if ! { cmake -S "$root" -B "$own" -DCMAKE_BUILD_TYPE=Release -DTONKELO_BUILD_TESTS=ON &&
+        cmake --build "$own" -j "${JOBS:-$(nproc)}" --target tonkelo e2e_in_tune_note \
+            e2e_close_window e2e_read_out; } >"$own/measure-build.log" 2>&1; then
+        tail -n 20 "$own/measure-build.log" >&2
+        echo "measure-cpu: the build in $own failed; its log is $own/measure-build.log" >&2
+        exit 2
+    fi
+fi
+(($# > 0)) || set -- "$own"
 builds=()
 for dir in "$@"; do
     builds+=("$(cd "$dir" && pwd)") || exit 2
 done
 if [[ -z ${TONKELO_PULSE_SINK:-} ]]; then
-    exec "$root/tests/support/with-pulse.sh" "$0" "${builds[@]}"
+    exec "$root/headless/with-pulse.sh" "$0" "${builds[@]}"
 fi
 
 span=${SECONDS_PER_STATE:-30}
@@ -44,19 +63,13 @@ if [[ $scale != 1 ]]; then
 fi
 # scaled N: N pixels at the scale factor, rounded.
 scaled() { awk -v n="$1" -v s="$scale" 'BEGIN { printf "%d", n * s + 0.5 }'; }
-helpers=${builds[0]}/tests/app/e2e
+helpers=$own/tests/app/e2e
 note=$helpers/e2e_in_tune_note
 close_window=$helpers/e2e_close_window
 read_out=$helpers/e2e_read_out
-for f in "$note" "$close_window" "$read_out"; do
-    [[ -x $f ]] || {
-        echo "measure-cpu: $f is missing; build first" >&2
-        exit 2
-    }
-done
 for b in "${builds[@]}"; do
     [[ -x $b/src/app/tonkelo ]] || {
-        echo "measure-cpu: $b/src/app/tonkelo is missing; build first" >&2
+        echo "measure-cpu: $b/src/app/tonkelo is missing; build it first" >&2
         exit 2
     }
 done
@@ -82,8 +95,8 @@ die() {
     exit 1
 }
 
-# shellcheck source=../tests/support/xvfb.sh
-source "$root/tests/support/xvfb.sh"
+# shellcheck source=../headless/xvfb.sh
+source "$root/headless/xvfb.sh"
 
 cpu_ticks() { # user + system clock ticks of a process so far
     awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"

@@ -23,21 +23,11 @@ class BlockProcessor;
 
 // Capture worker for one start: holds one PortAudio input stream open until
 // it is stopped or the stream fails, and reports every block of
-// BUFFER_FRAMES frames as exactly one signal. Three threads take part:
-//
-// - The thread that owns it (the GUI thread) constructs it, calls start() and
-//   stop(), and waits for it. The object lives there, so queued connections
-//   deliver its signals there.
-// - Its own thread runs run() and never touches a sample: it opens and starts
-//   the stream, then wakes every 50 ms to look at the stop flag, at whether
-//   the stream is alive and at whether blocks, once they came, still arrive,
-//   and no faster than a live input gives them, and finally stops and
-//   closes the stream. It emits failed(). When the stream stops or stalls, a
-//   short-lived thread beside it opens the device once more, to tell a lost
-//   server from a stalled one.
-// - PortAudio's callback thread runs _callback() once per block: a
-//   BlockProcessor's work and the emission of pitch_detected() or silence().
-//   It never locks, logs or plans, and allocates only the block.
+// BUFFER_FRAMES frames as exactly one signal. The GUI thread makes, starts
+// and stops it and receives its signals, queued; its own thread only opens,
+// watches and closes the stream; PortAudio's callback thread does each
+// block's work and never locks, logs or plans, as a real-time thread must
+// (docs/how-it-works.md tells the three threads).
 //
 // Use CaptureSession rather than a bare worker: it watches for the first
 // block, which a worker held in opening its stream cannot, and keeps the

@@ -85,8 +85,8 @@ fi
 
 # The running program, as a window manager sees it.
 if command -v Xvfb >/dev/null && command -v xprop >/dev/null && command -v xdotool >/dev/null; then
-    # shellcheck source=../support/xvfb.sh
-    source "$(dirname "$0")/../support/xvfb.sh"
+    # shellcheck source=../../headless/xvfb.sh
+    source "$(dirname "$0")/../../headless/xvfb.sh"
     wm_class=$(entry StartupWMClass)
     [[ -n $wm_class ]] || fail "the desktop entry has no StartupWMClass"
     windows() { xdotool search --onlyvisible --class "^$wm_class\$" 2>/dev/null; }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The private audio server that tests/support/with-pulse.sh or
+// The private audio server that headless/with-pulse.sh or
 // with-pipewire.sh runs a test against: the input to capture from, the way to
 // play a file into it, and the server's process, to stop or kill it.
 

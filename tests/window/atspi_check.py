@@ -79,11 +79,26 @@ def meter_of(window):
     fail("the window has no meter (a dial) on AT-SPI")
 
 
+def combo_of(obj):
+    while obj is not None:
+        if obj.getRole() == pyatspi.ROLE_COMBO_BOX:
+            return obj
+        obj = obj.parent
+    return None
+
+
 def focused(window):
+    # Qt 6.8 keeps the focused state on the current entry of a combo box's
+    # list, and tells it for the combo box: an entry counts as its box, and
+    # only where nothing else has focus.
+    entry = None
     for obj in walk(window):
         if fresh(obj).getState().contains(pyatspi.STATE_FOCUSED):
-            return obj
-    return None
+            box = combo_of(obj)
+            if box is None or box == obj:
+                return obj
+            entry = entry or box
+    return entry
 
 
 def tab_round():

@@ -39,10 +39,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# shellcheck source=../support/xvfb.sh
-source "$here/../support/xvfb.sh"
-# shellcheck source=../support/a11y_session.sh
-source "$here/../support/a11y_session.sh"
+# shellcheck source=../../headless/xvfb.sh
+source "$here/../../headless/xvfb.sh"
+# shellcheck source=../../headless/a11y_session.sh
+source "$here/../../headless/a11y_session.sh"
 
 # play CENTS: a steady A2 that many cents off, into the capture input, until
 # the next one.

@@ -711,7 +711,8 @@ void TestTunerWindow::reading_is_told_on_change_at_most_once_a_second() {
     auto* meter = _w->findChild<MeterWidget*>("meter");
     const Listening ears;
     if (!QAccessible::isActive()) {
-        QSKIP("this platform sends no accessibility events; run with_xvfb.sh");
+        QSKIP(
+            "this platform sends no accessibility events; run through headless/on-xvfb.sh --a11y");
     }
     play(freq_at_cents(110.0, -12));
     QCOMPARE(ears.of(meter, QAccessible::NameChanged).size(), 1);

@@ -44,8 +44,8 @@ trap 'exit 130' INT TERM
 
 ms_since() { echo $((($(date +%s%N) - $1) / 1000000)); }
 
-# shellcheck source=../../support/xvfb.sh
-source "$(dirname "$0")/../../support/xvfb.sh"
+# shellcheck source=../../../headless/xvfb.sh
+source "$(dirname "$0")/../../../headless/xvfb.sh"
 
 found=""
 # The notice: the program's only window, titled as the program, smaller than

@@ -55,8 +55,8 @@ fail() {
     exit 1
 }
 
-# shellcheck source=../../support/xvfb.sh
-source "$(dirname "$0")/../../support/xvfb.sh"
+# shellcheck source=../../../headless/xvfb.sh
+source "$(dirname "$0")/../../../headless/xvfb.sh"
 
 # A private socket in the runtime folder with-pulse.sh made, or in our own;
 # the sound server keeps its socket there, so the folder stays.

@@ -56,8 +56,8 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 
-# shellcheck source=../../support/xvfb.sh
-source "$(dirname "$0")/../../support/xvfb.sh"
+# shellcheck source=../../../headless/xvfb.sh
+source "$(dirname "$0")/../../../headless/xvfb.sh"
 
 
 step "rendering an in-tune A2"
