@@ -12,7 +12,7 @@ QString fault_sentence(AudioFault fault) {
         // The device list is made as the program starts.
         return QStringLiteral("brak serwera dźwięku – uruchom go i znów Tonkelo");
     case AudioFault::server_silent:
-        return QStringLiteral("serwer dźwięku nie odpowiada – kliknij znów START");
+        return QStringLiteral("serwer dźwięku nie odpowiada – kliknij START");
     case AudioFault::server_lost:
         return QStringLiteral("brak serwera dźwięku – uruchom go i kliknij START");
     case AudioFault::interrupted:

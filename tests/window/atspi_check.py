@@ -4,7 +4,8 @@
     atspi_check.py tab       presses Tab (through xdotool) until the keyboard
                              focus has gone round once; prints the focused
                              controls in order
-    atspi_check.py follow CENTS TIMEOUT
+    atspi_check.py follow CENTS TIMEOUT [READY]
+                             creates the file READY once it listens, then
                              waits until the meter's value is within 2 of
                              CENTS and its name, as told on AT-SPI, says the
                              note, the octave, those cents and their verdict;
@@ -142,7 +143,7 @@ def tab_round():
         fail(f"after the meter Tab goes to {names[8:]}, not START alone")
 
 
-def follow(cents, timeout):
+def follow(cents, timeout, ready=None):
     window = main_window(30)
     meter = meter_of(window)
 
@@ -151,6 +152,10 @@ def follow(cents, timeout):
             heard.append(fresh(meter).name)
 
     pyatspi.Registry.registerEventListener(on_name, "object:property-change:accessible-name")
+    pump(0.2)
+    if ready:
+        # The note may be played only now, or its first telling goes unheard.
+        open(ready, "w").close()
     value = fresh(meter).queryValue()
     if (value.minimumValue, value.maximumValue) != (-50.0, 50.0):
         fail(f"the meter's range is {value.minimumValue} to {value.maximumValue}, not -50 to 50")
@@ -186,7 +191,7 @@ def follow(cents, timeout):
 if __name__ == "__main__":
     if sys.argv[1:2] == ["tab"]:
         tab_round()
-    elif sys.argv[1:2] == ["follow"] and len(sys.argv) == 4:
-        follow(int(sys.argv[2]), float(sys.argv[3]))
+    elif sys.argv[1:2] == ["follow"] and len(sys.argv) in (4, 5):
+        follow(int(sys.argv[2]), float(sys.argv[3]), sys.argv[4] if len(sys.argv) == 5 else None)
     else:
         fail(__doc__)

@@ -32,7 +32,7 @@ private slots:
         QTest::newRow("no server at start") << AudioFault::no_server << "serwera dźwięku"
                                             << "znów Tonkelo";
         QTest::newRow("stalled server") << AudioFault::server_silent << "serwer dźwięku"
-                                        << "kliknij znów START";
+                                        << "kliknij START";
         QTest::newRow("server gone") << AudioFault::server_lost << "serwera dźwięku"
                                      << "kliknij START";
         QTest::newRow("no such input") << AudioFault::no_input << "wejścia"

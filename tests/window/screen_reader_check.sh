@@ -56,6 +56,16 @@ play() {
     player_pid=$!
 }
 
+# play_heard CENTS: plays the note once the reader listens, and follows it.
+play_heard() {
+    rm -f "$work/listening"
+    /usr/bin/python3 "$here/atspi_check.py" follow "$1" 40 "$work/listening" &
+    local reader=$!
+    wait_for 30 test -e "$work/listening" || { kill "$reader" 2>/dev/null; return 1; }
+    play "$1"
+    wait "$reader"
+}
+
 step "starting an X server and a session bus with accessibility on"
 start_xvfb "$work" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 start_a11y_session "$work" || fail "no session bus with accessibility"
@@ -75,15 +85,11 @@ step "going round the controls with Tab"
 
 step "clicking START, then playing a note 12 cents flat"
 click_start "$main" || fail "xdotool could not click"
-play -12
-/usr/bin/python3 "$here/atspi_check.py" follow -12 40 ||
-    fail "the meter does not read a note 12 cents flat"
+play_heard -12 || fail "the meter does not read a note 12 cents flat"
 import -window "$main" "$work/flat.png" 2>/dev/null
 
 step "playing a note 8 cents sharp"
-play 8
-/usr/bin/python3 "$here/atspi_check.py" follow 8 40 ||
-    fail "the meter does not read a note 8 cents sharp"
+play_heard 8 || fail "the meter does not read a note 8 cents sharp"
 
 step "closing the window with Ctrl+Q"
 # The window may be gone before the keys' release reaches it, which xdotool
