@@ -23,6 +23,12 @@ const QColor PLATE(0, 0, 0, 80);
 // can show, and keeps a broken device's huge values from costing a long paint.
 constexpr float SHOWN_LIMIT = 1.5f;
 
+// How far, in device pixels, a left-out point may lie from the line stroked
+// in its place: the outline moves by at most that, a pixel's coverage by at
+// most that fraction. The cap on a run bounds the checking.
+constexpr double SKIP_DEVIATION = 0.02;
+constexpr qsizetype MAX_SKIPPED = 12;
+
 float shown_sample(float v) {
     return std::isfinite(v) ? std::clamp(v, -SHOWN_LIMIT, SHOWN_LIMIT) : 0.0f;
 }
@@ -93,13 +99,59 @@ void WaveformWidget::_draw_line() {
 
     QPainterPath path;
     path.reserve(static_cast<int>(n));
-    path.addPolygon(_line);
+    _add_stroked_points(path, ratio);
     QPainterPathStroker stroker;
     stroker.setWidth(1.8);
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
     _fill.add_path(stroker.createStroke(path), QTransform::fromScale(ratio, ratio));
     _fill.paint(_frame_image, _gradient());
+}
+
+void WaveformWidget::_add_stroked_points(QPainterPath& path, double ratio) const {
+    // Qt's stroker costs most of a paint, about the same for every point. A
+    // point that lies within a hair of the segment joining its neighbours
+    // kept on either side adds only a join whose turn is too slight to show,
+    // and is left out, but only where the line climbs or falls steadily: where
+    // it levels off, the joins of Qt's outline leave marks a pixel wide of
+    // their own, which depend on every point there. The x of the points grows,
+    // so the vertical distance bounds the true one.
+    const qsizetype n = _line.size();
+    path.moveTo(_line[0]);
+    qsizetype anchor = 0;
+    while (anchor < n - 1) {
+        qsizetype end = anchor + 1;
+        while (end + 1 < n && end - anchor < MAX_SKIPPED && _skippable(anchor, end + 1, ratio)) {
+            ++end;
+        }
+        path.lineTo(_line[end]);
+        anchor = end;
+    }
+}
+
+bool WaveformWidget::_skippable(qsizetype from, qsizetype to, double ratio) const {
+    const QPointF a = _line[from];
+    const QPointF b = _line[to];
+    const double slope = (b.y() - a.y()) / (b.x() - a.x());
+    // The direction of the segment from point i to the next.
+    auto rise = [this](qsizetype i) {
+        const double d = _line[i + 1].y() - _line[i].y();
+        return d > 0.0 ? 1 : d < 0.0 ? -1 : 0;
+    };
+    for (qsizetype k = from + 1; k < to; ++k) {
+        if (k < 2 || k + 2 >= _line.size()) {
+            return false;
+        }
+        const int r = rise(k);
+        if (r == 0 || rise(k - 2) != r || rise(k - 1) != r || rise(k + 1) != r) {
+            return false;
+        }
+        const double on_chord = a.y() + slope * (_line[k].x() - a.x());
+        if (!(std::abs(_line[k].y() - on_chord) * ratio <= SKIP_DEVIATION)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void WaveformWidget::_fill_enclosed() {

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPainterPath>
 #include <QPolygonF>
 #include <QRgb>
 #include <QWidget>
@@ -38,6 +39,8 @@ private:
     const QImage& _plate();
     const QImage& _frame();
     void _draw_line();
+    void _add_stroked_points(QPainterPath& path, double ratio) const;
+    bool _skippable(qsizetype from, qsizetype to, double ratio) const;
     void _fill_enclosed();
     const std::vector<QRgb>& _gradient();
 
