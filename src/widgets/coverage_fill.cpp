@@ -220,7 +220,10 @@ void CoverageFill::_line_inside(QPointF a, QPointF b) {
 
 template <typename ColorAt> void CoverageFill::_paint(QImage& image, ColorAt color_at) {
     const auto stride = static_cast<std::size_t>(_width + 2);
-    const bool fits = image.format() == QImage::Format_ARGB32_Premultiplied &&
+    // An opaque RGB32 image is a premultiplied one whose alpha is 255
+    // throughout, which source-over keeps.
+    const bool fits = (image.format() == QImage::Format_ARGB32_Premultiplied ||
+                       image.format() == QImage::Format_RGB32) &&
                       image.width() == _width && image.height() == _height;
     for (int y = _top; y <= _bottom; ++y) {
         const auto r = static_cast<std::size_t>(y);

@@ -37,8 +37,8 @@ public:
     void add_path(const QPainterPath& path, const QTransform& to_device = QTransform());
 
     // Paints what was added over `image` in `color` (premultiplied) with
-    // source-over, and starts afresh. `image` is ARGB32_Premultiplied, of the
-    // size set.
+    // source-over, and starts afresh. `image` is ARGB32_Premultiplied (or
+    // RGB32, which stays opaque), of the size set.
     void paint(QImage& image, QRgb color);
 
     // The same with the colour of each column x taken from `column_colors[x]`,
