@@ -174,6 +174,9 @@ void WaveformWidget::_fill_enclosed() {
         return qRgba(static_cast<int>(channel(qRed(c))), static_cast<int>(channel(qGreen(c))),
                      static_cast<int>(channel(qBlue(c))), 255);
     };
+    // Taken once: scanLine() checks whether the image is shared at every call.
+    auto* pixels = reinterpret_cast<QRgb*>(_frame_image.bits());
+    const auto stride = static_cast<std::size_t>(_frame_image.bytesPerLine()) / sizeof(QRgb);
     qsizetype k = 0;
     for (int column = 0; column < _frame_image.width(); ++column) {
         const double xc = column + 0.5;
@@ -192,8 +195,9 @@ void WaveformWidget::_fill_enclosed() {
         const int end =
             std::min(rows, static_cast<int>(std::ceil(std::max(y_line, y_chord) - 0.5)));
         for (int y = top; y < end; ++y) {
-            auto* pixel = reinterpret_cast<QRgb*>(_frame_image.scanLine(y)) + column;
-            *pixel = darken(*pixel);
+            QRgb& pixel =
+                pixels[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(column)];
+            pixel = darken(pixel);
         }
     }
 }
