@@ -6,6 +6,7 @@
 #include <QRgb>
 #include <QTransform>
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -61,6 +62,9 @@ private:
     // and clearing visit only those.
     std::vector<int> _first;
     std::vector<int> _last;
+    // Per row, one flag for each block of cells that an edge touched.
+    std::vector<std::uint8_t> _touched;
+    int _blocks = 0;
     int _top = 0;
     int _bottom = -1;
 };
