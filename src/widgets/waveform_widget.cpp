@@ -55,14 +55,38 @@ void WaveformWidget::set_data(std::span<const float> block) {
     }
     // Blocks of silence repeat the same points, and would repaint the same pixels.
     if (points != _data) {
+        // Only the rows the line left and the rows it takes change.
+        const Band before = _band();
         _data = std::move(points);
         _stale = true;
-        update();
+        const Band after = _band();
+        const double top = std::min(before.top, after.top);
+        const double bottom = std::max(before.bottom, after.bottom);
+        update(QRectF(0.0, top, width(), bottom - top).toAlignedRect());
     }
 }
 
 void WaveformWidget::set_data(const QList<float>& block) {
     set_data(std::span<const float>(block.constData(), static_cast<std::size_t>(block.size())));
+}
+
+WaveformWidget::Band WaveformWidget::_band() const {
+    // The rows the points' line and its fill down to the chord can reach: the
+    // half width and what Qt's joins add to it, and a pixel for the rounding.
+    constexpr double REACH = 3.0;
+    float low = 0.0f;
+    float high = 0.0f;
+    if (!_data.isEmpty()) {
+        const auto [lo, hi] =
+            std::minmax_element(_data.cbegin(), _data.cend(),
+                                [](float a, float b) { return shown_sample(a) < shown_sample(b); });
+        low = shown_sample(*lo);
+        high = shown_sample(*hi);
+    }
+    const double mid = height() / 2.0;
+    const double scale = (height() / 2.0 - 4.0) * 0.8;
+    return {std::max(0.0, mid - high * scale - REACH),
+            std::min(static_cast<double>(height()), mid - low * scale + REACH)};
 }
 
 const QImage& WaveformWidget::_plate() {
@@ -230,10 +254,20 @@ const QImage& WaveformWidget::_frame() {
     if (_frame_image.isNull()) {
         _frame_image = plate.copy();
         _draw_line();
+        _drawn = _band();
     } else if (_stale) {
-        std::memcpy(_frame_image.bits(), plate.constBits(),
-                    static_cast<std::size_t>(plate.sizeInBytes()));
+        // The plate back where the last line was drawn; the rest is plate still.
+        const qreal ratio = _frame_image.devicePixelRatio();
+        const int first = std::max(0, static_cast<int>(std::floor(_drawn.top * ratio)) - 1);
+        const int end =
+            std::min(_frame_image.height(), static_cast<int>(std::ceil(_drawn.bottom * ratio)) + 1);
+        if (first < end) {
+            const auto line_bytes = static_cast<std::size_t>(plate.bytesPerLine());
+            std::memcpy(_frame_image.scanLine(first), plate.constScanLine(first),
+                        line_bytes * static_cast<std::size_t>(end - first));
+        }
         _draw_line();
+        _drawn = _band();
     }
     _stale = false;
     return _frame_image;
