@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace tonkelo {
@@ -12,6 +13,9 @@ namespace {
 // Flattened curves stay within this many device pixels of the true curve.
 constexpr double FLATNESS = 0.05;
 constexpr int MAX_CURVE_STEPS = 64;
+// Cells per block of a row whose edges are marked, so that painting skips
+// the blocks no edge touched where they lie outside every outline.
+constexpr int BLOCK = 16;
 
 // c · a / 255, rounded, for one 8-bit channel in each byte of `c`.
 QRgb byte_mul(QRgb c, unsigned a) {
@@ -50,6 +54,8 @@ void CoverageFill::set_size(QSize size) {
     _width = std::max(0, size.width());
     _height = std::max(0, size.height());
     _cells.assign(static_cast<std::size_t>(_width + 2) * static_cast<std::size_t>(_height), 0.0f);
+    _blocks = (_width + 2 + BLOCK - 1) / BLOCK;
+    _touched.assign(static_cast<std::size_t>(_blocks) * static_cast<std::size_t>(_height), 0);
     _first.assign(static_cast<std::size_t>(_height), std::numeric_limits<int>::max());
     _last.assign(static_cast<std::size_t>(_height), -1);
     _top = _height;
@@ -212,6 +218,10 @@ void CoverageFill::_line_inside(QPointF a, QPointF b) {
         const auto r = static_cast<std::size_t>(y);
         _first[r] = std::min(_first[r], x0i);
         _last[r] = std::max(_last[r], last);
+        std::uint8_t* touched = _touched.data() + r * static_cast<std::size_t>(_blocks);
+        for (int b = x0i / BLOCK; b <= last / BLOCK; ++b) {
+            touched[b] = 1;
+        }
         x = xnext;
     }
     _top = std::min(_top, row_first);
@@ -220,7 +230,10 @@ void CoverageFill::_line_inside(QPointF a, QPointF b) {
 
 template <typename ColorAt> void CoverageFill::_paint(QImage& image, ColorAt color_at) {
     const auto stride = static_cast<std::size_t>(_width + 2);
-    const bool fits = image.format() == QImage::Format_ARGB32_Premultiplied &&
+    // An opaque RGB32 image is a premultiplied one whose alpha is 255
+    // throughout, which source-over keeps.
+    const bool fits = (image.format() == QImage::Format_ARGB32_Premultiplied ||
+                       image.format() == QImage::Format_RGB32) &&
                       image.width() == _width && image.height() == _height;
     for (int y = _top; y <= _bottom; ++y) {
         const auto r = static_cast<std::size_t>(y);
@@ -230,27 +243,47 @@ template <typename ColorAt> void CoverageFill::_paint(QImage& image, ColorAt col
         if (last < 0) {
             continue;
         }
+        std::uint8_t* touched = _touched.data() + r * static_cast<std::size_t>(_blocks);
         if (fits) {
             auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
+            auto alpha_of = [](float sum) {
+                return static_cast<unsigned>(std::min(std::abs(sum), 1.0f) * 255.0f + 0.5f);
+            };
             float sum = 0.0f;
             const int end = std::min(last, _width - 1);
-            for (int x = first; x <= end; ++x) {
-                sum += cells[x];
-                if (sum == 0.0f) {
+            int x = first;
+            while (x <= end) {
+                const int block_end = std::min(end, (x / BLOCK) * BLOCK + BLOCK - 1);
+                if (touched[x / BLOCK] == 0 && alpha_of(sum) == 0) {
+                    // No edge in these cells: the sum, and so every pixel's
+                    // coverage, stays what it is, which paints nothing.
+                    x = block_end + 1;
                     continue;
                 }
-                const float cover = std::min(std::abs(sum), 1.0f);
-                const auto alpha = static_cast<unsigned>(cover * 255.0f + 0.5f);
-                if (alpha == 0) {
-                    continue;
+                for (; x <= block_end; ++x) {
+                    sum += cells[x];
+                    if (sum == 0.0f) {
+                        continue;
+                    }
+                    const unsigned alpha = alpha_of(sum);
+                    if (alpha == 0) {
+                        continue;
+                    }
+                    const QRgb color = color_at(x);
+                    const QRgb src = alpha == 255 ? color : byte_mul(color, alpha);
+                    const unsigned keep = 255U - qAlpha(src);
+                    pixels[x] = keep == 0 ? src : src + byte_mul(pixels[x], keep);
                 }
-                const QRgb color = color_at(x);
-                const QRgb src = alpha == 255 ? color : byte_mul(color, alpha);
-                const unsigned keep = 255U - qAlpha(src);
-                pixels[x] = keep == 0 ? src : src + byte_mul(pixels[x], keep);
             }
         }
-        std::fill(cells + first, cells + last + 1, 0.0f);
+        // Only cells in touched blocks were written.
+        for (int b = first / BLOCK; b <= last / BLOCK; ++b) {
+            if (touched[b] != 0) {
+                float* from = cells + b * BLOCK;
+                std::fill(from, from + std::min(BLOCK, static_cast<int>(stride) - b * BLOCK), 0.0f);
+                touched[b] = 0;
+            }
+        }
         _first[r] = std::numeric_limits<int>::max();
         _last[r] = -1;
     }

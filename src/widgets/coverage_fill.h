@@ -6,6 +6,7 @@
 #include <QRgb>
 #include <QTransform>
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -37,8 +38,8 @@ public:
     void add_path(const QPainterPath& path, const QTransform& to_device = QTransform());
 
     // Paints what was added over `image` in `color` (premultiplied) with
-    // source-over, and starts afresh. `image` is ARGB32_Premultiplied, of the
-    // size set.
+    // source-over, and starts afresh. `image` is ARGB32_Premultiplied (or
+    // RGB32, which stays opaque), of the size set.
     void paint(QImage& image, QRgb color);
 
     // The same with the colour of each column x taken from `column_colors[x]`,
@@ -61,6 +62,9 @@ private:
     // and clearing visit only those.
     std::vector<int> _first;
     std::vector<int> _last;
+    // Per row, one flag for each block of cells that an edge touched.
+    std::vector<std::uint8_t> _touched;
+    int _blocks = 0;
     int _top = 0;
     int _bottom = -1;
 };

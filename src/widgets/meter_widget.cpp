@@ -145,7 +145,7 @@ void MeterWidget::_animate() {
     const QRect before = _needle_rect();
     _target += (goal - _target) * EASING;
     const Geometry g = _scale_geometry();
-    if (!_frame_image.isNull() && _tip(g) == _frame_tip && needle_color() == _frame_color) {
+    if (_shows(_tip(g), needle_color())) {
         // The needle stands where the kept frame shows it: the repaint is a
         // copy, and one pixel of it is all Qt need send to the screen.
         update(QRectF(g.cx, g.cy, 1, 1).toAlignedRect());
@@ -155,6 +155,18 @@ void MeterWidget::_animate() {
     // One rectangle round both places: Qt copies a rectangle of the scale
     // straight, and a region of two only span by span.
     update(before.united(_needle_rect()));
+}
+
+bool MeterWidget::_shows(QPointF tip, const QColor& color) const {
+    // The easing nears its goal for seconds in ever smaller steps; a tip that
+    // moved less than this fraction of a device pixel from where the kept frame
+    // drew it changes no pixel by more than about 4/255, and is not redrawn.
+    constexpr double STILL = 1.0 / 64.0;
+    if (_frame_image.isNull() || color != _frame_color) {
+        return false;
+    }
+    const QPointF moved = (tip - _frame_tip) * _frame_image.devicePixelRatio();
+    return std::abs(moved.x()) < STILL && std::abs(moved.y()) < STILL;
 }
 
 void MeterWidget::_draw_arc(QPainter& painter, const QRectF& rect, double start_deg,
@@ -287,7 +299,7 @@ const QImage& MeterWidget::_frame(const Geometry& g) {
     const QImage& face = _face(g);
     const QPointF tip = _tip(g);
     const QColor color = needle_color();
-    if (!_frame_image.isNull() && tip == _frame_tip && color == _frame_color) {
+    if (_shows(tip, color)) {
         return _frame_image;
     }
     if (_frame_image.isNull()) {

@@ -49,6 +49,7 @@ private:
     static void _draw_arc(QPainter& painter, const QRectF& rect, double start_deg, double span_deg,
                           const QColor& color, double width);
     static void _draw_scale(QPainter& painter, const Geometry& g);
+    bool _shows(QPointF tip, const QColor& color) const;
     QPointF _tip(const Geometry& g) const;
     void _draw_needle(const Geometry& g, const QPointF& tip, const QColor& color);
     void _restore_face(const QRect& rect);

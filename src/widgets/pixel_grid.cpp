@@ -25,7 +25,8 @@ bool fits_widget(const QImage& image, const QWidget& widget) {
 
 QImage opaque_image(const QWidget& widget, const QColor& background) {
     const qreal ratio = widget.devicePixelRatioF();
-    QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    // Opaque, so that a paint event copies it rather than blending it.
+    QImage image(widget.size() * ratio, QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     image.fill(background);
     return image;

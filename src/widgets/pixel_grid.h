@@ -19,8 +19,8 @@ void begin_opaque_paint(QPainter& painter, const QWidget& widget, const QColor& 
 // ratio.
 bool fits_widget(const QImage& image, const QWidget& widget);
 
-// An image of `widget`'s size at its pixel ratio, covered with `background`,
-// for a look the widget keeps between paints.
+// An opaque image (RGB32) of `widget`'s size at its pixel ratio, covered with
+// `background`, for a look the widget keeps between paints.
 QImage opaque_image(const QWidget& widget, const QColor& background);
 
 } // namespace tonkelo

@@ -23,6 +23,12 @@ const QColor PLATE(0, 0, 0, 80);
 // can show, and keeps a broken device's huge values from costing a long paint.
 constexpr float SHOWN_LIMIT = 1.5f;
 
+// How far, in device pixels, a left-out point may lie from the line stroked
+// in its place: the outline moves by at most that, a pixel's coverage by at
+// most that fraction. The cap on a run bounds the checking.
+constexpr double SKIP_DEVIATION = 0.02;
+constexpr qsizetype MAX_SKIPPED = 12;
+
 float shown_sample(float v) {
     return std::isfinite(v) ? std::clamp(v, -SHOWN_LIMIT, SHOWN_LIMIT) : 0.0f;
 }
@@ -49,14 +55,38 @@ void WaveformWidget::set_data(std::span<const float> block) {
     }
     // Blocks of silence repeat the same points, and would repaint the same pixels.
     if (points != _data) {
+        // Only the rows the line left and the rows it takes change.
+        const Band before = _band();
         _data = std::move(points);
         _stale = true;
-        update();
+        const Band after = _band();
+        const double top = std::min(before.top, after.top);
+        const double bottom = std::max(before.bottom, after.bottom);
+        update(QRectF(0.0, top, width(), bottom - top).toAlignedRect());
     }
 }
 
 void WaveformWidget::set_data(const QList<float>& block) {
     set_data(std::span<const float>(block.constData(), static_cast<std::size_t>(block.size())));
+}
+
+WaveformWidget::Band WaveformWidget::_band() const {
+    // The rows the points' line and its fill down to the chord can reach: the
+    // half width and what Qt's joins add to it, and a pixel for the rounding.
+    constexpr double REACH = 3.0;
+    float low = 0.0f;
+    float high = 0.0f;
+    if (!_data.isEmpty()) {
+        const auto [lo, hi] =
+            std::minmax_element(_data.cbegin(), _data.cend(),
+                                [](float a, float b) { return shown_sample(a) < shown_sample(b); });
+        low = shown_sample(*lo);
+        high = shown_sample(*hi);
+    }
+    const double mid = height() / 2.0;
+    const double scale = (height() / 2.0 - 4.0) * 0.8;
+    return {std::max(0.0, mid - high * scale - REACH),
+            std::min(static_cast<double>(height()), mid - low * scale + REACH)};
 }
 
 const QImage& WaveformWidget::_plate() {
@@ -93,13 +123,59 @@ void WaveformWidget::_draw_line() {
 
     QPainterPath path;
     path.reserve(static_cast<int>(n));
-    path.addPolygon(_line);
+    _add_stroked_points(path, ratio);
     QPainterPathStroker stroker;
     stroker.setWidth(1.8);
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
     _fill.add_path(stroker.createStroke(path), QTransform::fromScale(ratio, ratio));
     _fill.paint(_frame_image, _gradient());
+}
+
+void WaveformWidget::_add_stroked_points(QPainterPath& path, double ratio) const {
+    // Qt's stroker costs most of a paint, about the same for every point. A
+    // point that lies within a hair of the segment joining its neighbours
+    // kept on either side adds only a join whose turn is too slight to show,
+    // and is left out, but only where the line climbs or falls steadily: where
+    // it levels off, the joins of Qt's outline leave marks a pixel wide of
+    // their own, which depend on every point there. The x of the points grows,
+    // so the vertical distance bounds the true one.
+    const qsizetype n = _line.size();
+    path.moveTo(_line[0]);
+    qsizetype anchor = 0;
+    while (anchor < n - 1) {
+        qsizetype end = anchor + 1;
+        while (end + 1 < n && end - anchor < MAX_SKIPPED && _skippable(anchor, end + 1, ratio)) {
+            ++end;
+        }
+        path.lineTo(_line[end]);
+        anchor = end;
+    }
+}
+
+bool WaveformWidget::_skippable(qsizetype from, qsizetype to, double ratio) const {
+    const QPointF a = _line[from];
+    const QPointF b = _line[to];
+    const double slope = (b.y() - a.y()) / (b.x() - a.x());
+    // The direction of the segment from point i to the next.
+    auto rise = [this](qsizetype i) {
+        const double d = _line[i + 1].y() - _line[i].y();
+        return d > 0.0 ? 1 : d < 0.0 ? -1 : 0;
+    };
+    for (qsizetype k = from + 1; k < to; ++k) {
+        if (k < 2 || k + 2 >= _line.size()) {
+            return false;
+        }
+        const int r = rise(k);
+        if (r == 0 || rise(k - 2) != r || rise(k - 1) != r || rise(k + 1) != r) {
+            return false;
+        }
+        const double on_chord = a.y() + slope * (_line[k].x() - a.x());
+        if (!(std::abs(_line[k].y() - on_chord) * ratio <= SKIP_DEVIATION)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void WaveformWidget::_fill_enclosed() {
@@ -122,6 +198,9 @@ void WaveformWidget::_fill_enclosed() {
         return qRgba(static_cast<int>(channel(qRed(c))), static_cast<int>(channel(qGreen(c))),
                      static_cast<int>(channel(qBlue(c))), 255);
     };
+    // Taken once: scanLine() checks whether the image is shared at every call.
+    auto* pixels = reinterpret_cast<QRgb*>(_frame_image.bits());
+    const auto stride = static_cast<std::size_t>(_frame_image.bytesPerLine()) / sizeof(QRgb);
     qsizetype k = 0;
     for (int column = 0; column < _frame_image.width(); ++column) {
         const double xc = column + 0.5;
@@ -140,8 +219,9 @@ void WaveformWidget::_fill_enclosed() {
         const int end =
             std::min(rows, static_cast<int>(std::ceil(std::max(y_line, y_chord) - 0.5)));
         for (int y = top; y < end; ++y) {
-            auto* pixel = reinterpret_cast<QRgb*>(_frame_image.scanLine(y)) + column;
-            *pixel = darken(*pixel);
+            QRgb& pixel =
+                pixels[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(column)];
+            pixel = darken(pixel);
         }
     }
 }
@@ -174,10 +254,20 @@ const QImage& WaveformWidget::_frame() {
     if (_frame_image.isNull()) {
         _frame_image = plate.copy();
         _draw_line();
+        _drawn = _band();
     } else if (_stale) {
-        std::memcpy(_frame_image.bits(), plate.constBits(),
-                    static_cast<std::size_t>(plate.sizeInBytes()));
+        // The plate back where the last line was drawn; the rest is plate still.
+        const qreal ratio = _frame_image.devicePixelRatio();
+        const int first = std::max(0, static_cast<int>(std::floor(_drawn.top * ratio)) - 1);
+        const int end =
+            std::min(_frame_image.height(), static_cast<int>(std::ceil(_drawn.bottom * ratio)) + 1);
+        if (first < end) {
+            const auto line_bytes = static_cast<std::size_t>(plate.bytesPerLine());
+            std::memcpy(_frame_image.scanLine(first), plate.constScanLine(first),
+                        line_bytes * static_cast<std::size_t>(end - first));
+        }
         _draw_line();
+        _drawn = _band();
     }
     _stale = false;
     return _frame_image;

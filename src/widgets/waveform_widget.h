@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPainterPath>
 #include <QPolygonF>
 #include <QRgb>
 #include <QWidget>
@@ -35,9 +36,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Rows of the strip, top and bottom, in its own pixels.
+    struct Band {
+        double top = 0.0;
+        double bottom = 0.0;
+    };
+
+    Band _band() const;
     const QImage& _plate();
     const QImage& _frame();
     void _draw_line();
+    void _add_stroked_points(QPainterPath& path, double ratio) const;
+    bool _skippable(qsizetype from, qsizetype to, double ratio) const;
     void _fill_enclosed();
     const std::vector<QRgb>& _gradient();
 
@@ -49,6 +59,8 @@ private:
     // points came.
     QImage _frame_image;
     bool _stale = true;
+    // Where the line in the kept frame can have drawn.
+    Band _drawn;
     // Kept between paints for their storage: the line's points in pixels, the
     // line's colour for each device column, the fill.
     QPolygonF _line;

@@ -226,6 +226,40 @@ private slots:
         QVERIFY(top_row(1.41f) != top_row(1.5f));
     }
 
+    // The strip redraws only the rows the last line and the new one can reach;
+    // whatever the last block drew must be gone all the same.
+    void a_new_block_leaves_nothing_of_the_last_data() {
+        QTest::addColumn<QList<float>>("last");
+        QTest::addColumn<QList<float>>("next");
+        auto wave = [](double amplitude, double step) {
+            QList<float> b(2048);
+            for (qsizetype i = 0; i < b.size(); ++i) {
+                b[i] = float(amplitude * std::sin(step * double(i)));
+            }
+            return b;
+        };
+        QList<float> spikes(2048, 0.0f);
+        for (qsizetype i = 0; i < spikes.size(); i += 40) {
+            spikes[i] = i % 80 == 0 ? 50.0f : -50.0f; // beyond the plate, both ways
+        }
+        QTest::newRow("loud to quiet") << wave(0.9, 0.02) << wave(0.05, 0.05);
+        QTest::newRow("spikes to flat") << spikes << constant(2048, 0.0f);
+        QTest::newRow("quiet to spikes") << wave(0.05, 0.05) << spikes;
+        QTest::newRow("high to low") << constant(64, 1.2f) << constant(64, -1.2f);
+    }
+
+    void a_new_block_leaves_nothing_of_the_last() {
+        QFETCH(QList<float>, last);
+        QFETCH(QList<float>, next);
+        WaveformWidget strip;
+        strip.set_data(last);
+        render(strip, STRIP);
+        strip.set_data(next);
+        WaveformWidget fresh;
+        fresh.set_data(next);
+        QCOMPARE(render(strip, STRIP), render(fresh, STRIP));
+    }
+
     // One sine period: the humps above and below the centre line are closed by the chord
     // back to the first point, and show darker than the plate on the other side.
     void enclosed_areas_fill_darker() {
