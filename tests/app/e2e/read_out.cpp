@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -199,12 +200,14 @@ std::vector<Blob> new_blobs(const Mask& before, const Mask& after) {
     return out;
 }
 
-// The longest run of letter-sized blobs standing side by side on one line.
-QRect text_row(const std::vector<Blob>& candidates, int& letters) {
+// The longest run of letter-sized blobs standing side by side on one line,
+// their sizes and gaps those of the window's scale factor `scale`.
+QRect text_row(const std::vector<Blob>& candidates, double scale, int& letters) {
+    const auto px = [scale](int nominal) { return static_cast<int>(std::lround(nominal * scale)); };
     std::vector<QRect> glyphs;
     for (const Blob& b : candidates) {
-        if (b.box.height() >= 5 && b.box.height() <= 14 && b.box.width() >= 2 &&
-            b.box.width() <= 14) {
+        if (b.box.height() >= px(5) && b.box.height() <= px(14) && b.box.width() >= px(2) &&
+            b.box.width() <= px(14)) {
             glyphs.push_back(b.box);
         }
     }
@@ -217,10 +220,10 @@ QRect text_row(const std::vector<Blob>& candidates, int& letters) {
         int count = 1;
         for (std::size_t j = i + 1; j < glyphs.size(); ++j) {
             const QRect& g = glyphs[j];
-            if (std::abs(g.bottom() - glyphs[i].bottom()) > 2) {
+            if (std::abs(g.bottom() - glyphs[i].bottom()) > px(2)) {
                 continue;
             }
-            if (g.left() - row.right() > 14) {
+            if (g.left() - row.right() > px(14)) {
                 break;
             }
             row = row.united(g);
@@ -274,8 +277,11 @@ int check_in_tune(const Mask& before, const Mask& shot) {
             below.push_back(b);
         }
     }
+    // The A's ink is about 73 px high at scale 1; the badge's letters grow
+    // with it, in the half steps of the scale factors the window is tried at.
+    const double scale = std::max(1.0, std::round(letter->box.height() / 73.0 * 2.0) / 2.0);
     int letters = 0;
-    const QRect badge = text_row(below, letters);
+    const QRect badge = text_row(below, scale, letters);
     // "NASTROJONA": ten capitals in a row.
     if (letters < 8) {
         std::printf("green A at %s, but no green badge text below it (longest row: %d letters)\n",
