@@ -326,6 +326,9 @@ void print_at_block(const PooledErrors& p) {
     std::printf("  block-to-block change median %.3f c, p90 %.3f c (%zu pairs); blocks read at "
                 "a harmonic %zu\n",
                 percentile(steps, 0.5), percentile(steps, 0.9), steps.size(), p.harmonic_blocks);
+    std::printf("  verdict (string, and within +-5 c or low or high) still changing after %.1f s: "
+                "%zu of %zu notes\n  (the note's pitch at each block crosses by itself in %zu)\n",
+                SETTLED_SECONDS, p.verdict_changing, p.notes, p.reference_verdict_changing);
 }
 
 } // namespace
