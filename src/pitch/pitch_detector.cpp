@@ -53,6 +53,12 @@ constexpr double RUMBLE_SHARE = 0.5;
 // pay: louder notes glide more within it than the noise moves their reading.
 constexpr double NOISY_SHARE = 1e-3;
 constexpr double THREE_SHARE = 1e-2;
+// Beyond FOUR_SHARE (about 17 dB over the floor) over the three blocks
+// before, where each read within STEADY_CENTS of the next: a note that still
+// moves would be read late by half a block more than the noise gains.
+constexpr double FOUR_SHARE = 2e-2;
+constexpr double STEADY_CENTS = 2.0;
+constexpr std::size_t MAX_KEPT = 3;
 constexpr double SAME_NOTE_CENTS = 30.0;
 // How far, in lags, the refined peak may lie from the block's own.
 constexpr std::size_t REFINE_REACH = 4;
@@ -112,11 +118,12 @@ PitchDetector::PitchDetector(int sample_rate, std::size_t longest_block)
     // Of the longer spans only lags within one block are read.
     , _joined_autocorrelation(longest_block > MIN_KEPT ? 2 * longest_block : 0, longest_block)
     , _three_autocorrelation(longest_block > MIN_KEPT ? 3 * longest_block : 0, longest_block)
+    , _four_autocorrelation(longest_block > MIN_KEPT ? 4 * longest_block : 0, longest_block)
     , _refinement(std::max({_autocorrelation.points(), _joined_autocorrelation.points(),
-                            _three_autocorrelation.points()}) /
+                            _three_autocorrelation.points(), _four_autocorrelation.points()}) /
                       2 +
                   1)
-    , _joined(3 * longest_block) {}
+    , _joined(4 * longest_block) {}
 
 double PitchDetector::detect(std::span<const float> buf) {
     // A block clearly louder than the one before, or whose second half is
@@ -137,6 +144,7 @@ double PitchDetector::detect(std::span<const float> buf) {
     } else if (r.rms < MIN_RMS) {
         _held = {};
     }
+    _earliest = _before_previous;
     _before_previous = _previous;
     _previous = r;
     const std::size_t count = buf.size();
@@ -146,12 +154,15 @@ double PitchDetector::detect(std::span<const float> buf) {
         std::copy(buf.begin(), buf.end(), _joined.begin());
         _kept = 1;
     } else {
-        if (_kept == 2) {
+        if (_kept == MAX_KEPT) {
             std::copy(_joined.begin() + static_cast<std::ptrdiff_t>(count),
-                      _joined.begin() + static_cast<std::ptrdiff_t>(2 * count), _joined.begin());
+                      _joined.begin() + static_cast<std::ptrdiff_t>(MAX_KEPT * count),
+                      _joined.begin());
+        } else {
+            ++_kept;
         }
-        std::copy(buf.begin(), buf.end(), _joined.begin() + static_cast<std::ptrdiff_t>(count));
-        _kept = 2;
+        std::copy(buf.begin(), buf.end(),
+                  _joined.begin() + static_cast<std::ptrdiff_t>((_kept - 1) * count));
     }
     _previous_size = _kept > 0 ? count : 0;
     return r.hz;
@@ -317,13 +328,25 @@ double PitchDetector::_refined_period(std::span<const float> buf, std::span<cons
     const std::size_t count = buf.size();
     if (_refinement.noise_share() > NOISY_SHARE && _kept > 0 && _previous_size == count &&
         y.size() + 1 == count && same_note(_previous)) {
-        const bool three =
-            _kept == 2 && same_note(_before_previous) && _refinement.noise_share() > THREE_SHARE;
         std::copy(buf.begin(), buf.end(),
                   _joined.begin() + static_cast<std::ptrdiff_t>(_kept * count));
-        joined = three ? std::span<const float>(_joined).first(3 * count)
-                       : std::span<const float>(_joined).subspan((_kept - 1) * count, 2 * count);
-        detail::Autocorrelation& long_ac = three ? _three_autocorrelation : _joined_autocorrelation;
+        const double share = _refinement.noise_share();
+        std::size_t blocks = 2;
+        if (_kept >= 2 && same_note(_before_previous) && share > THREE_SHARE) {
+            blocks = 3;
+            const auto steady = [](const Reading& a, const Reading& b) {
+                return a.hz > 0.0 && b.hz > 0.0 && std::abs(cents(a.hz, b.hz)) < STEADY_CENTS;
+            };
+            if (_kept >= 3 && same_note(_earliest) && share > FOUR_SHARE &&
+                steady(_previous, _before_previous) && steady(_before_previous, _earliest)) {
+                blocks = 4;
+            }
+        }
+        joined =
+            std::span<const float>(_joined).subspan((_kept + 1 - blocks) * count, blocks * count);
+        detail::Autocorrelation& long_ac = blocks == 4   ? _four_autocorrelation
+                                           : blocks == 3 ? _three_autocorrelation
+                                                         : _joined_autocorrelation;
         const double joined_energy = detail::sum_of_squares(joined);
         if (long_ac.compute_spectrum(joined, joined_energy) &&
             _refinement.take(long_ac.power(), long_ac.points())) {

@@ -27,7 +27,7 @@ inline bool is_pitch_in_range(double freq) {
 // detect() does neither and may run on a real-time thread. One object serves
 // one thread at a time.
 //
-// It remembers the two blocks before and what it read there, as a stream of
+// It remembers the three blocks before and what it read there, as a stream of
 // consecutive blocks is read: a noisy block of the same note is refined over
 // them and itself, and a fading note is not left for one of its harmonics. A block that
 // does not follow the one before (another stream) may be read as if it did,
@@ -58,14 +58,15 @@ private:
     std::size_t _longest_block;
     // Trimming keeps at most one sample less than the block.
     detail::Autocorrelation _autocorrelation;
-    // The blocks before and the current one, end to end: two or three.
+    // The blocks before and the current one, end to end: two, three or four.
     detail::Autocorrelation _joined_autocorrelation;
     detail::Autocorrelation _three_autocorrelation;
+    detail::Autocorrelation _four_autocorrelation;
     detail::PeriodRefinement _refinement;
     std::vector<float> _joined;
     std::size_t _previous_size = 0; // of each block kept
-    std::size_t _kept = 0;          // blocks kept before the current one, at most 2
-    Reading _previous, _before_previous;
+    std::size_t _kept = 0;          // blocks kept before the current one, at most 3
+    Reading _previous, _before_previous, _earliest;
     // The note read last, kept over blocks without a pitch until the level
     // falls under the gate.
     Reading _held;

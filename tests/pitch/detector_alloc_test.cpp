@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -94,8 +95,10 @@ template <typename F> long allocations_during(F&& work) {
 }
 
 // Blocks of every length up to N that stop at every step (quiet, trimmed
-// short, no dip, a pitch), and full blocks whose loud edges leave every
-// length from N - 1 down to the fewest that still go on (10) to transform.
+// short, no dip, a pitch), full blocks whose loud edges leave every length
+// from N - 1 down to the fewest that still go on (10) to transform, and
+// streams of a quiet tone in white noise that are refined over two, three and
+// four blocks.
 std::vector<std::vector<float>> every_kind_of_block() {
     std::vector<std::vector<float>> blocks{tone(82.41, N),
                                            tone(440.0, 1000),
@@ -114,6 +117,18 @@ std::vector<std::vector<float>> every_kind_of_block() {
         std::fill(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(head), 0.9f);
         std::fill(b.end() - static_cast<std::ptrdiff_t>(tail), b.end(), -0.9f);
         blocks.push_back(std::move(b));
+    }
+    std::mt19937 rng(5);
+    std::normal_distribution<double> hiss(0.0, 0.0031623);
+    for (const double gain : {0.18, 0.09, 0.04}) { // 25, 19 and 12 dB over the floor
+        const std::vector<float> t = tone(110.0, 6 * N);
+        for (std::size_t b = 0; b < 6; ++b) {
+            std::vector<float> block(N);
+            for (std::size_t i = 0; i < N; ++i) {
+                block[i] = static_cast<float>(gain * t[b * N + i] + hiss(rng));
+            }
+            blocks.push_back(std::move(block));
+        }
     }
     return blocks;
 }

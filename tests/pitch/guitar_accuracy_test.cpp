@@ -52,7 +52,10 @@ TEST(GuitarAccuracy, DetectorReadsRenderedGuitarsWithinACent) {
 // (-40 dBFS), against the note's pitch at each block: the quiet blocks once
 // read within 4 cents at the 90th percentile, and moved by 2 from block to
 // block; with the floor taken out and the blocks before read with them,
-// within half a cent.
+// within half a cent. The louder blocks, read with the block before, lag a
+// reference that follows the note within a few blocks by half a block: 0.55
+// cent at the 90th percentile, where one averaging over 12,288 samples saw
+// under 0.5.
 TEST(GuitarAccuracy, NoisyFadingGuitarsReadSteadilyAndOnTheirNote) {
     ASSERT_TRUE(guitar_render_available()) << "fluidsynth and " << gm_soundfont() << " are needed";
     struct Note {
@@ -78,8 +81,8 @@ TEST(GuitarAccuracy, NoisyFadingGuitarsReadSteadilyAndOnTheirNote) {
                 "steps p90 %.3f; at a harmonic %zu\n",
                 all.p90, all.blocks, quiet.p90, quiet.blocks, quiet.gross, step_p90,
                 pooled.harmonic_blocks);
-    EXPECT_LT(all.p90, 0.5);
-    EXPECT_LT(quiet.p90, 0.6);
+    EXPECT_LT(all.p90, 0.6);
+    EXPECT_LT(quiet.p90, 0.5);
     EXPECT_LT(step_p90, 0.8);
     EXPECT_EQ(pooled.harmonic_blocks, 0u);
 }

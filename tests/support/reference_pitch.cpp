@@ -105,8 +105,21 @@ double sustain_pitch(std::span<const float> samples, int rate, double expected_h
 }
 
 double local_pitch(std::span<const float> samples, std::size_t centre, int rate, double expected_hz,
-                   std::size_t window, std::size_t span, double search_cents) {
-    const std::size_t hop = std::max<std::size_t>(window / 4, 1);
+                   std::size_t reach, double search_cents) {
+    if (expected_hz <= 0.0 || rate <= 0) {
+        return -1.0;
+    }
+    // reference_pitch needs four of its longest lag, and sustain_pitch keeps
+    // whole steps of its envelope.
+    constexpr std::size_t STEP = 1024;
+    const double longest = rate / expected_hz * std::exp2(search_cents / 1200.0) + 2.0;
+    const std::size_t window =
+        std::max<std::size_t>(2, static_cast<std::size_t>(std::ceil(4.0 * longest / STEP))) * STEP;
+    if (reach <= window) {
+        return -1.0;
+    }
+    const std::size_t span = reach - window;
+    const std::size_t hop = std::max<std::size_t>(span / 4, 1);
     if (centre < span / 2 + window / 2 || centre + span / 2 + window / 2 > samples.size()) {
         return -1.0;
     }

@@ -36,14 +36,16 @@ double reference_pitch(std::span<const float> samples, int rate, double expected
 double sustain_pitch(std::span<const float> samples, int rate, double expected_hz,
                      double search_cents = 100.0);
 
-// Pitch at one instant of a note whose pitch drifts: the sustain pitch of
-// windows of `window` samples centred every `window` / 4 from `span` / 2
-// before `centre` to `span` / 2 after it, fitted by a parabola in time and
-// read at `centre`. Unlike one long window, it follows a pitch that bends
-// within the span. Returns -1.0 when a window has no clear peak or does not
-// fit in `samples`.
+// Pitch at one instant of a note whose pitch moves: the sustain pitch of five
+// windows centred evenly over the `reach` samples around `centre`, each as
+// short as holds four of the longest periods searched (in whole 1024-sample
+// steps: 2048 samples above about 95 Hz, 3072 for a low E), fitted by a
+// parabola in time and read at `centre`. Short windows over a short reach
+// follow a pitch that wobbles within a few blocks, which longer ones average
+// away. Returns -1.0 when a window has no clear peak or does not fit in
+// `samples`.
 double local_pitch(std::span<const float> samples, std::size_t centre, int rate, double expected_hz,
-                   std::size_t window = 4096, std::size_t span = 8192, double search_cents = 100.0);
+                   std::size_t reach = 6144, double search_cents = 100.0);
 
 // Cents from `reference` to `hz`: 1200 log2(hz / reference), unrounded.
 double cents_between(double hz, double reference);

@@ -158,6 +158,48 @@ TEST(Reference, SustainPitchIsTheTimeAverageOfAGlide) {
     EXPECT_LT(std::abs(cents_between(sustain_pitch(x, SAMPLE_RATE, 110.0), (f0 + f1) / 2)), 0.5);
 }
 
+TEST(Reference, LocalPitchFollowsANoteThatMovesWithinAFewBlocks) {
+    // Six harmonics on a known frequency curve; each block's true pitch is its
+    // phase advance. A reference that averaged over 8192 samples was 0.7 c off
+    // the 5 Hz wobble and 1 c off the 6 Hz one.
+    struct Case {
+        double hz, cents, wobble_hz, settle_seconds;
+    };
+    const Case cases[] = {
+        {82.41, 2.0, 6.0, 0.0},   {110.0, 2.0, 5.0, 0.0},   {196.0, 1.0, 8.0, 0.0},
+        {82.41, 20.0, 0.0, 0.15}, {196.0, 20.0, 0.0, 0.15}, {329.63, 0.0, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        const auto hz_at = [&](double t) {
+            const double cents = c.wobble_hz > 0.0
+                                     ? c.cents * std::sin(2.0 * std::numbers::pi * c.wobble_hz * t)
+                                     : c.cents * std::exp(-t / std::max(c.settle_seconds, 1e-9));
+            return c.hz * std::exp2(cents / 1200.0);
+        };
+        const std::size_t n = 2 * SAMPLE_RATE;
+        std::vector<float> x(n);
+        std::vector<double> phase(n + 1, 0.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            double v = 0.0;
+            for (int h = 1; h <= 6; ++h) {
+                v += std::sin(h * phase[i]) / h;
+            }
+            x[i] = static_cast<float>(0.3 * std::exp(-double(i) / SAMPLE_RATE / 1.5) * v);
+            phase[i + 1] = phase[i] + 2.0 * std::numbers::pi *
+                                          hz_at((double(i) + 0.5) / SAMPLE_RATE) / SAMPLE_RATE;
+        }
+        double worst = 0.0;
+        for (std::size_t b = 4 * BUFFER_FRAMES; b + 5 * BUFFER_FRAMES < n; b += BUFFER_FRAMES) {
+            const double truth = (phase[b + BUFFER_FRAMES] - phase[b]) / (2.0 * std::numbers::pi) *
+                                 SAMPLE_RATE / BUFFER_FRAMES;
+            const double hz = local_pitch(x, b + BUFFER_FRAMES / 2, SAMPLE_RATE, c.hz);
+            ASSERT_GT(hz, 0.0) << c.hz << " Hz, block " << b / BUFFER_FRAMES;
+            worst = std::max(worst, std::abs(cents_between(hz, truth)));
+        }
+        EXPECT_LT(worst, 0.25) << c.hz << " Hz, " << c.cents << " c";
+    }
+}
+
 TEST(Sustain, StartsAfterThePeakAndEndsWhenTheNoteHasDecayed) {
     std::vector<float> x(10 * BUFFER_FRAMES, 0.0f);
     const double level[] = {0.05, 0.4, 0.3, 0.2, 0.1, 0.05, 0.03, 0.01, 0.0, 0.0};

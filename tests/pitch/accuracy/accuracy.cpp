@@ -4,6 +4,7 @@
 #include "guitar_render.h"
 #include "pitch/autocorrelation.h"
 #include "pitch/pitch_detector.h"
+#include "pitch/tuning.h"
 #include "reference_pitch.h"
 
 #include <algorithm>
@@ -136,6 +137,11 @@ NoteReadings read_guitar_note(int program, int midi_note, const GuitarOptions& o
         sustain_pitch(all_clean.subspan(sustain.begin, sustain.size()), SAMPLE_RATE, nominal);
     constexpr std::size_t BLOCK = BUFFER_FRAMES;
     constexpr std::size_t WIDE = 16384;
+    // The note's first sound: its first sample above -60 dB of full scale.
+    constexpr float AUDIBLE = 1e-3f;
+    const auto first_sound = static_cast<std::size_t>(
+        std::find_if(clean.begin(), clean.end(), [](float v) { return std::abs(v) >= AUDIBLE; }) -
+        clean.begin());
     PitchDetector detector(SAMPLE_RATE, BLOCK);
     for (std::size_t b = 0; b + BLOCK <= sustain.end; b += BLOCK) {
         const auto block = all.subspan(b, BLOCK);
@@ -156,6 +162,7 @@ NoteReadings read_guitar_note(int program, int midi_note, const GuitarOptions& o
             sum += double(v) * v;
         }
         out.level_dbfs.push_back(10.0 * std::log10(std::max(sum / double(BLOCK), 1e-20)));
+        out.block_end_seconds.push_back((double(b + BLOCK) - double(first_sound)) / SAMPLE_RATE);
     }
     return out;
 }
@@ -199,7 +206,42 @@ double percentile(std::vector<double> values, double p) {
     return values[lo] + (values[hi] - values[lo]) * (pos - double(lo));
 }
 
+Verdict verdict_of(double hz) {
+    if (!is_pitch_in_range(hz)) {
+        return {};
+    }
+    const StringChoice choice = closest_string(hz);
+    const int cents = cents_from_target(hz, choice.row.freq);
+    return {choice.index, std::abs(cents) <= 5 ? 0 : (cents < 0 ? -1 : 1)};
+}
+
+namespace {
+
+// Whether the verdicts of the blocks with a pitch, from SETTLED_SECONDS on,
+// are not all the same.
+bool verdict_changes_late(std::span<const double> hz, std::span<const double> end_seconds) {
+    std::optional<Verdict> seen;
+    for (std::size_t i = 0; i < hz.size() && i < end_seconds.size(); ++i) {
+        if (end_seconds[i] < SETTLED_SECONDS || !is_pitch_in_range(hz[i])) {
+            continue;
+        }
+        const Verdict v = verdict_of(hz[i]);
+        if (seen && !(*seen == v)) {
+            return true;
+        }
+        seen = v;
+    }
+    return false;
+}
+
+} // namespace
+
 std::pair<std::vector<double>, std::vector<double>> PooledErrors::add(const NoteReadings& r) {
+    if (!r.detector.empty()) {
+        ++notes;
+        verdict_changing += verdict_changes_late(r.detector, r.block_end_seconds);
+        reference_verdict_changing += verdict_changes_late(r.local_hz, r.block_end_seconds);
+    }
     auto sm = cents_errors(r.detector, r.reference_hz);
     auto su = cents_errors(r.raw_peak, r.reference_hz);
     detector_alone.insert(detector_alone.end(), sm.begin(), sm.end());

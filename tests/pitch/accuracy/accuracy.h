@@ -36,7 +36,21 @@ struct NoteReadings {
     // follows it closely.
     std::vector<double> local_hz;
     std::vector<double> level_dbfs; // RMS of each block as read, noise included
+    // From the note's first sound to the end of each block.
+    std::vector<double> block_end_seconds;
 };
+
+// What the tuner's badge shows for a reading: the string it is nearest to,
+// and in tune (within +-5 cents of it), low or high.
+struct Verdict {
+    int string = -1; // row of STANDARD_TUNING; -1 for no pitch
+    int side = 0;    // 0 in tune, -1 low, +1 high
+    bool operator==(const Verdict&) const = default;
+};
+Verdict verdict_of(double hz);
+
+// The verdicts still changing after this long from a note's first sound.
+inline constexpr double SETTLED_SECONDS = 0.5;
 
 struct GuitarOptions {
     double seconds = 3.0;
@@ -82,6 +96,10 @@ struct PooledErrors {
     // read a pitch.
     std::vector<double> steps;
     std::size_t harmonic_blocks = 0; // read near a harmonic (2 to 8) of the note
+    // Notes, and of them those whose verdict changes between blocks read from
+    // SETTLED_SECONDS on: the detector's, and that of the note's pitch at each
+    // block (a note near the edge of +-5 cents may cross it by itself).
+    std::size_t notes = 0, verdict_changing = 0, reference_verdict_changing = 0;
     // The detector's errors against the sustain pitch on every block, its own
     // gross ones included (octave slips and blocks without a pitch).
     std::vector<double> detector_alone;

@@ -39,7 +39,7 @@ void usage(std::FILE* to) {
                "each) and GM guitars 24 to 30 on every open string, rendered by fluidsynth,\n"
                "with the detector and with the raw-peak reading, and prints their errors in\n"
                "cents. A note's reference pitch is measured over its whole sustain, and\n"
-               "its pitch at each block over the 8192 samples around it; the same notes\n"
+               "its pitch at each block over the 6144 samples around it; the same notes\n"
                "again with white noise at -50 dBFS, read until they fade to the gate.\n"
                "Then the onsets: every open string of every guitar, detuned three ways,\n"
                "with and without effects, started at 16 offsets inside the first block,\n"
@@ -315,7 +315,7 @@ bool guitars(const GuitarOptions& options, int jobs, bool quiet, PooledErrors& p
 
 void print_at_block(const PooledErrors& p) {
     std::printf("Against the note's pitch at each block (a parabola in time through the pitch\n"
-                "of 4096-sample windows over the 8192 samples around it; gross = the detector's\n"
+                "of five short windows over the 6144 samples around it; gross = the detector's\n"
                 "own):\n");
     print_stats("all", error_stats(p.at_block));
     print_stats("< -30 dB", error_stats(p.at_quiet_block));
@@ -326,6 +326,9 @@ void print_at_block(const PooledErrors& p) {
     std::printf("  block-to-block change median %.3f c, p90 %.3f c (%zu pairs); blocks read at "
                 "a harmonic %zu\n",
                 percentile(steps, 0.5), percentile(steps, 0.9), steps.size(), p.harmonic_blocks);
+    std::printf("  verdict (string, and within +-5 c or low or high) still changing after %.1f s: "
+                "%zu of %zu notes\n  (the note's pitch at each block crosses by itself in %zu)\n",
+                SETTLED_SECONDS, p.verdict_changing, p.notes, p.reference_verdict_changing);
 }
 
 } // namespace
